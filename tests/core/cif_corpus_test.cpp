@@ -1,0 +1,275 @@
+// The CIF reader over a collection of real files: every file loads, and the
+// cell and unit-cell content agree with an independent reader (gemmi, through
+// tests/fixtures/make_gemmi_corpus.py) wherever that reader accepts the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "io/structure_reader.h"
+#include "model/crystal_structure.h"
+#include "model/element_data.h"
+
+namespace {
+
+const char* const corpusRoot = "/usr/share/avogadro2/crystals";
+
+using ElementCounts = std::map<std::string, int>;
+
+struct Reference {
+    std::string path;  // relative to corpusRoot
+    bool read = false;
+    double cell[6] = {};
+    int total = 0;
+    ElementCounts perElement;
+};
+
+struct Ours {
+    bool opened = false;
+    std::size_t asymmetricAtoms = 0;
+    bool expansionComplete = false;  // one image per atom and operation
+    double cell[6] = {};
+    int total = 0;
+    ElementCounts perElement;
+};
+
+// Files whose unit-cell content differs from gemmi's, grouped by cause. The
+// cell must agree for every file; where only the element split differs, the
+// site total must still agree.
+struct KnownDisagreement {
+    const char* reason;
+    bool totalAgrees;
+    std::vector<std::string> paths;
+};
+const std::vector<KnownDisagreement>& knownDisagreements() {
+    static const std::vector<KnownDisagreement> table = {
+        // An R symbol without :H or :R on a rhombohedral cell (a = b = c,
+        // alpha = beta = gamma != 90) gets the hexagonal-axes operations, which
+        // put atoms 0.45-0.75 A apart; gemmi picks rhombohedral axes from the cell.
+        {"reader fault, reported", false,
+         {"carbonates/MgCO3-Magnesite.cif", "halides/FeCl3-Molysite.cif", "ice/H2O-Ice-IV.cif",
+          "titanates/MgTiO3.cif"}},
+        // The full symbol 'I 2/b 2/a 2/m' resolves to nothing, so the cell is
+        // empty although the file also gives number 72; gemmi resolves neither
+        // and keeps the asymmetric unit, so a fixed reader still disagrees.
+        {"reader fault, reported", false, {"zeolites/SAF.cif"}},
+        {"gemmi resolves no group from a cubic symbol written without the bar ('I m 3 m', 'P n 3 m') and keeps "
+         "the asymmetric unit; we expand it",
+         false,
+         {"ice/H2O-Ice-VII.cif", "zeolites/ACO.cif", "zeolites/ANA.cif", "zeolites/AST.cif", "zeolites/CLO.cif",
+          "zeolites/KFI.cif", "zeolites/LTA.cif", "zeolites/MEP.cif", "zeolites/PAU.cif", "zeolites/RHO.cif",
+          "zeolites/SOD.cif", "zeolites/TSC.cif"}},
+        {"gemmi resolves no group from 'F d 3 m'; we take origin choice 1 while the file's own operators are "
+         "origin choice 2",
+         false, {"zeolites/FAU.cif", "zeolites/MTN.cif"}},
+        {"gemmi resolves no group from a symbol with a trailing 'S'; we read the symbol without it, in the standard "
+         "origin, while the file's own operators are that group with a shifted origin",
+         false, {"oxides/PdO.cif", "silicates/Be3Al2(SiO3)6-Beryl.cif"}},
+        {"non-standard centred triclinic 'C 1' / 'C -1', none of the 530 settings: we expand nothing, gemmi "
+         "applies the centring",
+         false,
+         {"clays/Al2Si2O9H4-Kaolinite.cif", "clays/AlSi2O6H-Pyrophyllite.cif", "clays/Mg2Al2SiO9H4-Amesite.cif"}},
+        {"'R 3 c {rhombohedral axes}' (on a hexagonal cell) resolves in neither reader: gemmi keeps the "
+         "asymmetric unit, we expand nothing",
+         false, {"other/LiNbO3-LithiumNiobate.cif"}},
+        {"no space group and '?' coordinates: gemmi keeps one site at NaN, we expand nothing", false,
+         {"halides/AlCl3.cif"}},
+        {"images of one site 0.2-0.3 A apart (split H and water sites, La 0.1 A off a mirror, spinel O at an "
+         "origin-choice-1 coordinate under ':2' operators): gemmi merges within 0.4 A, we within 0.01 A",
+         false,
+         {"hydroxides/Mg(OH)2-Brucite.cif", "oxides/La2O3-LanthanumOxide-A.cif", "oxides/CoFe2O4.cif",
+          "oxides/NiFe2O4.cif", "clays/Fe2.25Cl0.5H2.75-Fougerite.cif"}},
+        {"both readers take origin choice 1 from the symbol while the file's own operators are origin choice 2; "
+         "the misplaced images fall 0.01-0.4 A apart, which gemmi merges and we keep",
+         false,
+         {"zeolites/AFR.cif", "zeolites/AWW.cif", "zeolites/EON.cif", "zeolites/LTN.cif", "zeolites/SAV.cif",
+          "zeolites/SSY.cif", "zeolites/VNI.cif"}},
+        {"element from a label without a type symbol: we read 'OW1' as O, 'HN1' as H and 'Wat5' as W, gemmi "
+         "gives X",
+         true,
+         {"clays/Mg4Si6O22.82H13.64-Sepiolite.cif", "clays/Zn2SiO5H2-Hemimorphite.cif", "ice/H2O-Ice-VI.cif",
+          "other/(NH4)MgPO4-6(H2O)-Struvite.cif", "other/Ca2C4O10H2.57-Oxalate-Whewellite.cif",
+          "other/CaC2O6.375H6-Oxalate-Weddellite.cif", "zeolites/ZSM-5.cif"}},
+    };
+    return table;
+}
+
+const KnownDisagreement* knownDisagreement(const std::string& path) {
+    for (const KnownDisagreement& known : knownDisagreements())
+        if (std::find(known.paths.begin(), known.paths.end(), path) != known.paths.end()) return &known;
+    return nullptr;
+}
+
+std::vector<Reference> readReferences() {
+    std::vector<Reference> references;
+    std::ifstream in(std::string(TESSARA_FIXTURES) + "/gemmi_corpus.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        Reference r;
+        int read = 0;
+        fields >> r.path >> read;
+        r.read = read == 1;
+        if (r.read) {
+            for (double& v : r.cell) fields >> v;
+            fields >> r.total;
+            std::string count;
+            while (fields >> count) {
+                const std::size_t eq = count.find('=');
+                r.perElement[count.substr(0, eq)] = std::stoi(count.substr(eq + 1));
+            }
+        }
+        references.push_back(r);
+    }
+    return references;
+}
+
+// gemmi writes X for an element it cannot name; ours is the unmatched row,
+// told apart from Lr (same number) by the fallback's numbers.
+std::string elementKey(const AtomSite& atom) {
+    const int n = atom.elementNumber();
+    if (n < 1 || n > elementRowCount) return "X";
+    if (n == unmatchedElementNumber && atom.mass() != elementTable[n - 1].mass) return "X";
+    return std::string(elementTable[n - 1].symbol);
+}
+
+// Images of one asymmetric atom closer than 0.01 Å (periodic) are one site.
+void countUniqueSites(CrystalStructure& s, Ours& ours) {
+    const std::vector<AtomSite>& cellAtoms = s.getCellAtoms();
+    const std::size_t nOps = s.symmetryOperations().size();
+    ours.expansionComplete = cellAtoms.size() == s.originalAtoms().size() * nOps;
+    if (!ours.expansionComplete || nOps == 0) return;
+    const auto& m = s.cell().fracToCart;
+    std::vector<const AtomSite*> kept;
+    for (std::size_t first = 0; first < cellAtoms.size(); first += nOps) {
+        kept.clear();
+        for (std::size_t k = first; k < first + nOps; ++k) {
+            const AtomSite& image = cellAtoms[k];
+            const bool seen = std::any_of(kept.begin(), kept.end(), [&](const AtomSite* other) {
+                double d[3] = {image.x() - other->x(), image.y() - other->y(), image.z() - other->z()};
+                for (double& c : d) c -= std::round(c);
+                double sq = 0;
+                for (int i = 0; i < 3; ++i) {
+                    const double cart = m[i][0] * d[0] + m[i][1] * d[1] + m[i][2] * d[2];
+                    sq += cart * cart;
+                }
+                return sq < 0.01 * 0.01;
+            });
+            if (seen) continue;
+            kept.push_back(&image);
+            ++ours.perElement[elementKey(image)];
+            ++ours.total;
+        }
+    }
+}
+
+Ours load(const std::string& relativePath) {
+    ReadNotes notes;
+    CrystalStructure s = StructureReader().readCifFile(std::string(corpusRoot) + "/" + relativePath, &notes);
+    Ours ours;
+    ours.opened = notes.opened;
+    ours.asymmetricAtoms = s.originalAtoms().size();
+    const double cell[6] = {s.a(), s.b(), s.c(), s.alpha(), s.beta(), s.gamma()};
+    std::copy(cell, cell + 6, ours.cell);
+    countUniqueSites(s, ours);
+    return ours;
+}
+
+// The collection read once for all tests of this file.
+struct Corpus {
+    std::vector<Reference> references;
+    std::vector<Ours> ours;  // parallel to references
+};
+
+const Corpus& corpus() {
+    static const Corpus loaded = [] {
+        Corpus c;
+        c.references = readReferences();
+        for (const Reference& r : c.references) c.ours.push_back(load(r.path));
+        return c;
+    }();
+    return loaded;
+}
+
+std::string describe(const ElementCounts& counts) {
+    std::string text;
+    for (const auto& [element, n] : counts) text += element + "=" + std::to_string(n) + " ";
+    return text;
+}
+
+// Cell parameters that differ by more than 1e-3 relative, empty when none.
+std::string cellDifferences(const Reference& ref, const Ours& ours) {
+    static const char* const names[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
+    std::string text;
+    for (int i = 0; i < 6; ++i)
+        if (!(std::fabs(ours.cell[i] - ref.cell[i]) <= 1e-3 * std::fabs(ref.cell[i])))
+            text += std::string(names[i]) + " " + std::to_string(ours.cell[i]) + " vs " + std::to_string(ref.cell[i]) +
+                    "; ";
+    return text;
+}
+
+bool corpusInstalled() { return std::filesystem::is_directory(corpusRoot); }
+
+}  // namespace
+
+TEST(CifCorpus, EveryFileLoadsWithAtoms) {
+    if (!corpusInstalled()) GTEST_SKIP() << corpusRoot << " absent (Debian package libavogadro-data)";
+
+    // The fixture must list exactly the installed files, or it is stale.
+    std::vector<std::string> installed;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpusRoot))
+        if (entry.is_regular_file() && entry.path().extension() == ".cif")
+            installed.push_back(std::filesystem::relative(entry.path(), corpusRoot).generic_string());
+    std::sort(installed.begin(), installed.end());
+    std::vector<std::string> listed;
+    for (const Reference& r : corpus().references) listed.push_back(r.path);
+    ASSERT_EQ(listed, installed) << "regenerate tests/fixtures/gemmi_corpus.txt";
+    EXPECT_EQ(installed.size(), 510u);
+
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const Ours& ours = corpus().ours[i];
+        EXPECT_TRUE(ours.opened) << listed[i];
+        EXPECT_GT(ours.asymmetricAtoms, 0u) << listed[i];
+        EXPECT_TRUE(ours.expansionComplete) << listed[i];
+    }
+}
+
+TEST(CifCorpus, CellAndUnitCellContentAgreeWithGemmi) {
+    if (!corpusInstalled()) GTEST_SKIP() << corpusRoot << " absent (Debian package libavogadro-data)";
+    const Corpus& c = corpus();
+    for (std::size_t i = 0; i < c.references.size(); ++i) {
+        const Reference& ref = c.references[i];
+        if (!ref.read) continue;
+        const Ours& ours = c.ours[i];
+        EXPECT_EQ(cellDifferences(ref, ours), "") << ref.path;
+
+        const bool sameTotal = ours.total == ref.total;
+        const bool sameSplit = ours.perElement == ref.perElement;
+        const std::string sites = "ours " + describe(ours.perElement) + "gemmi " + describe(ref.perElement);
+        const KnownDisagreement* known = knownDisagreement(ref.path);
+        if (!known) {
+            EXPECT_TRUE(sameTotal && sameSplit) << ref.path << ": " << sites;
+            continue;
+        }
+        // A listed file that agrees now means the table is stale.
+        EXPECT_FALSE(sameTotal && sameSplit) << ref.path << " agrees with gemmi now; drop it from the table ("
+                                             << known->reason << ")";
+        if (known->totalAgrees) {
+            EXPECT_TRUE(sameTotal) << ref.path << ": " << sites;
+        }
+    }
+
+    for (const KnownDisagreement& known : knownDisagreements())
+        for (const std::string& path : known.paths) {
+            const bool listedAndRead = std::any_of(c.references.begin(), c.references.end(),
+                                                   [&](const Reference& r) { return r.read && r.path == path; });
+            EXPECT_TRUE(listedAndRead) << "table names a file gemmi did not read: " << path;
+        }
+}
