@@ -5,6 +5,7 @@
 
 #include "cli/json_text.h"
 #include "io/directory_scan.h"
+#include "model/cell_formula.h"
 #include "symmetry/space_group_setting.h"
 
 namespace {
@@ -14,29 +15,42 @@ const char* const usage =
     "\n"
     "Reads one structure file (.cif or FOX .xml, extension in any case) and prints\n"
     "its cell, the space-group text and the setting it resolved to, the asymmetric\n"
-    "unit as read and the content of the unit cell (every symmetry image, those of\n"
-    "atoms on special positions included), in fractional coordinates.\n"
+    "unit as read (with each atom's occupancy and multiplicity, its number of\n"
+    "distinct images in the cell) and every atom of the unit cell once, in\n"
+    "fractional coordinates, with the cell's formula and Z.\n"
     "\n"
     "Options:\n"
     "  --json   print one JSON object: file, cell, space_group, number, extension,\n"
-    "           operations, atoms and cell_atoms\n"
+    "           operations, operations_from_file, atoms, cell_atoms, formula and z\n"
     "\n"
     "Problems found while reading are reported on stderr. Exit status 1 when the\n"
     "file cannot be read or holds no atoms.\n";
 
-void printAtomJson(const AtomSite& atom, std::ostream& out) {
+void printAtomJson(const AtomSite& atom, bool withMultiplicity, std::ostream& out) {
     out << "{\"label\": " << jsonString(atom.label()) << ", \"type\": " << jsonString(atom.typeSymbol())
         << ", \"element_number\": " << atom.elementNumber() << ", \"x\": " << jsonNumber(atom.x())
-        << ", \"y\": " << jsonNumber(atom.y()) << ", \"z\": " << jsonNumber(atom.z()) << "}";
+        << ", \"y\": " << jsonNumber(atom.y()) << ", \"z\": " << jsonNumber(atom.z())
+        << ", \"occupancy\": " << jsonNumber(atom.occupancy());
+    if (withMultiplicity) out << ", \"multiplicity\": " << atom.multiplicity();
+    out << "}";
 }
 
-void printAtomsJson(const std::vector<AtomSite>& atoms, std::ostream& out) {
+void printAtomsJson(const std::vector<AtomSite>& atoms, bool withMultiplicity, std::ostream& out) {
     out << "[";
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         out << (i ? ", " : "");
-        printAtomJson(atoms[i], out);
+        printAtomJson(atoms[i], withMultiplicity, out);
     }
     out << "]";
+}
+
+// The asymmetric unit as read, each atom with the multiplicity the expansion found.
+std::vector<AtomSite> asymmetricUnit(LoadedStructure& s) {
+    std::vector<AtomSite> atoms = s.originalAtoms();
+    const std::vector<AtomSite> expanded = s.getAsymmetricAtoms();
+    for (std::size_t i = 0; i < atoms.size() && i < expanded.size(); ++i)
+        atoms[i].setMultiplicity(expanded[i].multiplicity());
+    return atoms;
 }
 
 void printJson(const std::string& path, LoadedStructure& s, std::ostream& out) {
@@ -46,18 +60,23 @@ void printJson(const std::string& path, LoadedStructure& s, std::ostream& out) {
         << jsonNumber(s.gamma()) << "], \"space_group\": " << jsonString(s.spaceGroupName())
         << ", \"number\": " << (setting ? std::to_string(setting->number) : "null")
         << ", \"extension\": " << (setting ? jsonString(setting->extension) : "null")
-        << ", \"operations\": " << s.symmetryOperations().size() << ", \"atoms\": ";
-    printAtomsJson(s.originalAtoms(), out);
+        << ", \"operations\": " << s.symmetryOperations().size()
+        << ", \"operations_from_file\": " << (s.operationsFromFile() ? "true" : "false") << ", \"atoms\": ";
+    printAtomsJson(asymmetricUnit(s), true, out);
     out << ", \"cell_atoms\": ";
-    printAtomsJson(s.getCellAtoms(), out);
-    out << "}\n";
+    printAtomsJson(s.getCellAtoms(), false, out);
+    const CellFormula formula = cellFormula(s.getCellAtoms());
+    out << ", \"formula\": " << jsonString(formula.formula) << ", \"z\": " << formula.z << "}\n";
 }
 
-void printAtomsText(const std::vector<AtomSite>& atoms, std::ostream& out) {
-    for (const AtomSite& atom : atoms)
+void printAtomsText(const std::vector<AtomSite>& atoms, bool withMultiplicity, std::ostream& out) {
+    for (const AtomSite& atom : atoms) {
         out << "  " << std::left << std::setw(8) << atom.label() << std::setw(4) << atom.typeSymbol() << std::right
             << std::fixed << std::setprecision(5) << std::setw(10) << atom.x() << std::setw(10) << atom.y()
-            << std::setw(10) << atom.z() << "\n";
+            << std::setw(10) << atom.z() << std::setprecision(3) << std::setw(8) << atom.occupancy();
+        if (withMultiplicity) out << std::setw(6) << atom.multiplicity();
+        out << "\n";
+    }
     out.unsetf(std::ios::fixed);
 }
 
@@ -74,12 +93,15 @@ void printText(const std::string& path, LoadedStructure& s, std::ostream& out) {
     } else {
         out << " (not recognised)";
     }
-    out << "\nOperations:  " << s.symmetryOperations().size() << "\n";
-    out << "Asymmetric unit (" << s.originalAtoms().size() << " atoms):\n";
-    printAtomsText(s.originalAtoms(), out);
+    out << "\nOperations:  " << s.symmetryOperations().size()
+        << (s.operationsFromFile() ? " (the file's own symmetry operators)" : "") << "\n";
+    out << "Asymmetric unit (" << s.originalAtoms().size() << " atoms; x y z, occupancy, multiplicity):\n";
+    printAtomsText(asymmetricUnit(s), true, out);
     const std::vector<AtomSite>& cell = s.getCellAtoms();
-    out << "Unit cell (" << cell.size() << " atoms):\n";
-    printAtomsText(cell, out);
+    out << "Unit cell (" << cell.size() << " atoms; x y z, occupancy):\n";
+    printAtomsText(cell, false, out);
+    const CellFormula formula = cellFormula(cell);
+    if (formula.z > 0) out << "Formula:     " << formula.formula << ", Z = " << formula.z << "\n";
 }
 
 }  // namespace

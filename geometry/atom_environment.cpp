@@ -17,6 +17,22 @@ std::vector<AtomSite> withoutHydrogen(std::vector<AtomSite> atoms, bool includeH
     return atoms;
 }
 
+// The centre atoms in fractional coordinates: each asymmetric atom's image
+// under the identity, that is the atom brought into the home cell, with its
+// multiplicity. Taken from the cell list so that the centres always stand
+// where the environment leaves their place empty, whatever the wrapping switch.
+std::vector<AtomSite> centresOf(CrystalStructure& structure, bool includeHydrogens) {
+    const std::vector<AtomSite>& cell = structure.getCellAtoms();
+    std::vector<AtomSite> centres = structure.getAsymmetricAtoms();
+    std::size_t first = 0;
+    for (AtomSite& centre : centres) {
+        if (first >= cell.size()) break;
+        centre.setXYZ(cell[first].x(), cell[first].y(), cell[first].z());
+        first += static_cast<std::size_t>(centre.multiplicity());
+    }
+    return withoutHydrogen(std::move(centres), includeHydrogens);
+}
+
 }  // namespace
 
 AtomEnvironment::AtomEnvironment(const CrystalStructure& structure, int cutoffRadius, bool includeHydrogens,
@@ -39,13 +55,29 @@ void AtomEnvironment::computeCellRange() {
     double bc[3];
     cross(axis[1], axis[2], bc);
     const double volume = std::fabs(axis[0][0] * bc[0] + axis[0][1] * bc[1] + axis[0][2] * bc[2]);
+    // Fractional extent of the centre atoms (those the environment will use).
+    double lowest[3] = {0, 0, 0}, highest[3] = {0, 0, 0};
+    const std::vector<AtomSite> centres = centresOf(structure_, includeHydrogens_);
+    for (std::size_t a = 0; a < centres.size(); ++a) {
+        const double u[3] = {centres[a].x(), centres[a].y(), centres[a].z()};
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(u[k])) continue;
+            lowest[k] = std::min(lowest[k], u[k]);
+            highest[k] = std::max(highest[k], u[k]);
+        }
+    }
     double cells = 1;
     for (int k = 0; k < 3; ++k) {
         double normal[3];
         cross(axis[(k + 1) % 3], axis[(k + 2) % 3], normal);
         const double spacing = volume / std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-        const double n = std::max(1.0, std::ceil(reach_ / spacing));
-        if (!std::isfinite(spacing) || spacing <= 0 || !(n <= maxCellsPerAxis)) {
+        const double planes = reach_ / spacing;
+        const double n = std::max(1.0, std::ceil(planes));
+        // Cell t holds fractional coordinates t..t+1 along this axis; a centre at u
+        // needs every t with t + 1 > u − planes and t <= u + planes.
+        const double low = std::min(-n, std::floor(lowest[k] - planes));
+        const double high = std::max(n, std::floor(highest[k] + planes));
+        if (!std::isfinite(spacing) || spacing <= 0 || !(high - low <= 2 * maxCellsPerAxis)) {
             degenerate_ = true;
             cellRange_ = CellRange{};
             std::ostringstream text;
@@ -53,9 +85,9 @@ void AtomEnvironment::computeCellRange() {
             problem_ = text.str();
             return;
         }
-        cellRange_.low[k] = -static_cast<int>(n);
-        cellRange_.high[k] = static_cast<int>(n);
-        cells *= 2 * n + 1;
+        cellRange_.low[k] = static_cast<int>(low);
+        cellRange_.high[k] = static_cast<int>(high);
+        cells *= high - low + 1;
     }
     if (cells * static_cast<double>(structure_.getCellAtoms().size()) > maxEnvironmentAtoms) {
         degenerate_ = true;
@@ -75,9 +107,17 @@ void AtomEnvironment::collectEnvironmentAtoms() {
                 if (i == 0 && j == 0 && k == 0) continue;
                 float shift[3];
                 structure_.fracToCartesian(float(i), float(j), float(k), shift);
-                for (const AtomSite& atom : cell)
+                for (const AtomSite& atom : cell) {
                     environmentAtoms_.emplace_back(atom.x() + shift[0], atom.y() + shift[1], atom.z() + shift[2],
                                                    atom.label(), atom.elementNumber());
+                    environmentAtoms_.back().setOccupancy(atom.occupancy());
+                }
             }
-    centreAtoms_ = withoutHydrogen(structure_.getAsymmetricAtomsCartesian(), includeHydrogens_);
+    centreAtoms_ = structure_.toCartesianAtoms(centresOf(structure_, includeHydrogens_));
+}
+
+double AtomEnvironment::centreWeightTotal(const std::vector<AtomSite>& centres) {
+    double total = 0;
+    for (const AtomSite& c : centres) total += double(c.multiplicity()) * double(c.occupancy());
+    return total;
 }

@@ -21,9 +21,11 @@ public:
     // the cut-off radius R and grows by the half-window of a method's Gaussian.
     AtomEnvironment(const CrystalStructure& structure, int cutoffRadius, bool includeHydrogens, double reach);
 
-    // Along each axis n = max(1, ceil(reach / d)) cells, d being the spacing of
-    // the lattice planes across that axis. A cell that cannot reach that far in
-    // a bounded number of cells leaves the environment empty and says why.
+    // Along each axis every cell that holds an atom within `reach` of a centre
+    // atom: at least −n..n with n = max(1, ceil(reach / d)), d being the spacing
+    // of the lattice planes across that axis, and more when a centre atom lies
+    // outside the home cell. A cell that cannot reach that far in a bounded
+    // number of cells leaves the environment empty and says why.
     void computeCellRange();
     // Fills centre and environment atoms, once.
     void collectEnvironmentAtoms();
@@ -34,6 +36,10 @@ public:
     const CellRange& cellRange() const { return cellRange_; }
     const std::vector<AtomSite>& centreAtoms() const { return centreAtoms_; }
     const std::vector<AtomSite>& environmentAtoms() const { return environmentAtoms_; }
+    // N, the number of atoms of the cell the fingerprints are averaged over:
+    // the sum of multiplicity × occupancy over the centre atoms.
+    double centreWeightTotal() const { return centreWeightTotal(centreAtoms_); }
+    static double centreWeightTotal(const std::vector<AtomSite>& centres);
     CrystalStructure& structure() { return structure_; }
     const CrystalStructure& structure() const { return structure_; }
     // Empty, or why this structure has no environment.

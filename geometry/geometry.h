@@ -12,5 +12,6 @@ inline CartesianPoint pointOf(const AtomSite& atom) { return {atom.x(), atom.y()
 // Euclidean distance, computed in double precision.
 double distanceBetween(const CartesianPoint& p, const CartesianPoint& q);
 
-// The angle at v between p and q in degrees; 0 when v coincides with either.
+// The angle at v between p and q in degrees, from atan2 in double precision;
+// 0 when v coincides with either.
 float angleAtVertex(const CartesianPoint& p, const CartesianPoint& v, const CartesianPoint& q);

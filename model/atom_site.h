@@ -24,6 +24,14 @@ public:
         z_ = z;
     }
 
+    // Fraction of the site that holds this atom, in (0, 1]; 1 unless the file says otherwise.
+    void setOccupancy(float occupancy) { occupancy_ = occupancy; }
+    float occupancy() const { return occupancy_; }
+    // Distinct images of this atom in the unit cell; set by the symmetry expansion
+    // on the asymmetric unit, 1 elsewhere.
+    void setMultiplicity(int multiplicity) { multiplicity_ = multiplicity; }
+    int multiplicity() const { return multiplicity_; }
+
     float x() const { return x_; }
     float y() const { return y_; }
     float z() const { return z_; }
@@ -42,5 +50,7 @@ private:
     std::string label_;
     std::string typeSymbol_;
     int elementNumber_ = unmatchedElementNumber;
+    float occupancy_ = 1;
+    int multiplicity_ = 1;
     ElementData element_;
 };

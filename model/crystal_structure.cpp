@@ -20,6 +20,13 @@ void CrystalStructure::setSpaceGroup(const std::string& name) {
     computeCellMatrices(cell_);
 }
 
+void CrystalStructure::setSymmetryOperations(std::vector<SymmetryOperation> operations) {
+    symmetryOperations_ = std::move(operations);
+    operationsFromFile_ = true;
+    computeCellMatrices(cell_);
+    resetDerivedAtoms();
+}
+
 void CrystalStructure::addAtom(const AtomSite& atom) {
     originalAtoms_.push_back(atom);
     asymmetricAtoms_.push_back(atom);

@@ -10,6 +10,12 @@
 
 struct SpaceGroupSetting;
 
+// Two images of one atom closer than this (Å, lattice translations included)
+// are the same atom. Files give coordinates to four decimals, so the images of
+// an atom on a special position of a 14 Å hexagonal cell (x = 0.3333 for 1/3)
+// land up to 2e-3 Å apart; two real atoms are never closer than 0.5 Å.
+constexpr double atomCoincidenceTolerance = 0.01;
+
 // One crystal structure: cell, space group and asymmetric unit as read, with
 // the unit-cell content derived from them lazily and cached. A plain value:
 // copying copies every list.
@@ -23,6 +29,11 @@ public:
     // computes the cell matrices from the cell stored now. Text that resolves to
     // no setting adds no operations and marks the space group as not recognised.
     void setSpaceGroup(const std::string& name);
+    // Replaces the operations by a file's own list (identity first, a group
+    // modulo lattice translations); the resolved setting, if any, stays for display.
+    void setSymmetryOperations(std::vector<SymmetryOperation> operations);
+    // True when the operations are the file's own rather than the symbol's.
+    bool operationsFromFile() const { return operationsFromFile_; }
     void addAtom(const AtomSite& atom);
 
     // --- cell ---
@@ -57,7 +68,11 @@ public:
     void setWrapAsymmetricAtoms(bool wrap) { wrapAsymmetricAtoms_ = wrap; }
 
     // --- symmetry expansion (lazy, cached until an edit) ---
+    // Every asymmetric atom becomes its distinct images in the cell (coincident
+    // images merged) and gets their number as its multiplicity.
     void expandAsymmetricUnit();
+    // Whether two fractional positions are one site of this cell.
+    bool sameSite(const AtomSite& p, const AtomSite& q) const;
     void resetDerivedAtoms();
     const std::vector<AtomSite>& getCellAtoms();
     std::vector<AtomSite> getImageAtoms();
@@ -99,6 +114,7 @@ private:
     int id_ = -1;
     const SpaceGroupSetting* setting_ = nullptr;
     bool spaceGroupUnrecognised_ = false;
+    bool operationsFromFile_ = false;
     // Set by the expansion, cleared by a reset: a P1 structure's image list is
     // legitimately empty, so emptiness cannot tell whether the cache is built.
     bool expanded_ = false;

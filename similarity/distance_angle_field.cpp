@@ -33,22 +33,29 @@ Window windowOf(float value, float step, float halfWindow, std::size_t size) {
 // Grid coordinate of row or column i: a single-precision product, as the grid is laid out.
 double gridCoordinate(std::size_t i, float step) { return static_cast<float>(i) * step; }
 
+// The field while it is summed: double precision, so that it does not depend
+// on the order or the number of its terms beyond rounding; row-major.
+struct FieldSum {
+    std::size_t columns;
+    std::vector<double> values;
+    double* row(std::size_t r) { return values.data() + r * columns; }
+};
+
 // One record, one exponential per grid point.
-void addRecordDirect(DistanceAngleField& field, const TriangleRecord& t, float weight, Window rows, Window columns,
+void addRecordDirect(FieldSum& field, const TriangleRecord& t, float weight, Window rows, Window columns,
                      const DistanceAngleSettings& s) {
     for (std::size_t r = rows.first; r < rows.end; ++r) {
         const double dr = gridCoordinate(r, s.step) - t.perimeter;
         for (std::size_t q = columns.first; q < columns.end; ++q) {
             const double dq = gridCoordinate(q, s.angleStep) - t.meanAngle;
-            field[r][q] = static_cast<float>(field[r][q] + weight * std::exp(-s.sharpness * (dr * dr + dq * dq)));
+            field.row(r)[q] += weight * std::exp(-s.sharpness * (dr * dr + dq * dq));
         }
     }
 }
 
-// cell += f·factor in single precision. Each element is one float multiply and
-// one float add whatever the vector width, so the wider instructions of newer
-// processors give the same bits.
-__attribute__((target_clones("avx2", "default"))) void addScaledRow(float* cell, const float* factor, float f,
+// cell += f·factor. Each element is one multiply and one add whatever the
+// vector width, so the wider instructions of newer processors give the same bits.
+__attribute__((target_clones("avx2", "default"))) void addScaledRow(double* cell, const double* factor, double f,
                                                                       std::size_t width) {
     for (std::size_t q = 0; q < width; ++q) cell[q] += f * factor[q];
 }
@@ -57,9 +64,8 @@ __attribute__((target_clones("avx2", "default"))) void addScaledRow(float* cell,
 // column factors: one exponential per row and per column.
 struct FactorisedAdder {
     std::vector<double> rowFactor, columnFactor;
-    std::vector<float> columnFloat;
 
-    void operator()(DistanceAngleField& field, const TriangleRecord& t, float weight, Window rows, Window columns,
+    void operator()(FieldSum& field, const TriangleRecord& t, float weight, Window rows, Window columns,
                     const DistanceAngleSettings& s) {
         rowFactor.clear();
         for (std::size_t r = rows.first; r < rows.end; ++r) {
@@ -71,11 +77,9 @@ struct FactorisedAdder {
             const double dq = gridCoordinate(q, s.angleStep) - t.meanAngle;
             columnFactor.push_back(std::exp(-s.sharpness * (dq * dq)));
         }
-        columnFloat.assign(columnFactor.begin(), columnFactor.end());
-        const std::size_t width = columnFloat.size();
+        const std::size_t width = columnFactor.size();
         for (std::size_t r = rows.first; r < rows.end; ++r)
-            addScaledRow(field[r].data() + columns.first, columnFloat.data(), static_cast<float>(rowFactor[r - rows.first]),
-                         width);
+            addScaledRow(field.row(r) + columns.first, columnFactor.data(), rowFactor[r - rows.first], width);
     }
 };
 
@@ -86,14 +90,16 @@ DistanceAngleField fieldOf(const std::vector<TriangleRecord>& records, int cutof
     const std::size_t columns = distanceAngleColumns(s.angleStep);
     DistanceAngleField field(rows, std::vector<float>(columns, 0.0f));
     if (rows == 0 || columns == 0) return field;
+    FieldSum sum{columns, std::vector<double>(rows * columns, 0.0)};
     const float hp = gaussianHalfWindow(s.step, float(s.amplitude), float(s.sharpness), 0.0001);
     const float ha = gaussianHalfWindow(s.angleStep, float(s.amplitude), float(s.sharpness), 0.0001);
     for (const TriangleRecord& t : records) {
         const Window rowWindow = windowOf(t.perimeter, s.step, hp, rows);
         const Window columnWindow = windowOf(t.meanAngle, s.angleStep, ha, columns);
         if (rowWindow.first >= rowWindow.end || columnWindow.first >= columnWindow.end) continue;
-        addRecord(field, t, static_cast<float>(t.massSum * s.amplitude), rowWindow, columnWindow, s);
+        addRecord(sum, t, static_cast<float>(t.weight * s.amplitude), rowWindow, columnWindow, s);
     }
+    for (std::size_t r = 0; r < rows; ++r) field[r].assign(sum.row(r), sum.row(r) + columns);
     return field;
 }
 

@@ -17,8 +17,9 @@ float FingerPrint::halfWindow(float step, float amplitude, float sharpness) {
 
 void FingerPrint::compute() {
     environment_->buildEnvironment();
-    profile_.assign(sampleCount(environment_->cutoffRadius(), step_), 0.0f);
+    std::vector<double> sum(static_cast<std::size_t>(sampleCount(environment_->cutoffRadius(), step_)), 0.0);
     const float h = halfWindow(step_, amplitude_, sharpness_);
     for (const AtomPair& pair : environment_->pairs())
-        addGaussianPeak(profile_, pair.distance, pair.weight * amplitude_, step_, sharpness_, h);
+        addGaussianPeak(sum, pair.distance, double(pair.weight) * amplitude_, step_, sharpness_, h);
+    profile_ = toSinglePrecision(sum);
 }

@@ -4,8 +4,8 @@
 
 namespace {
 
-bool window(std::size_t size, float distance, float step, float halfWindow, long& lo, long& hi) {
-    const double p = double(distance) / double(step);
+bool window(std::size_t size, double distance, float step, float halfWindow, long& lo, long& hi) {
+    const double p = distance / double(step);
     if (!std::isfinite(p)) return false;
     const double first = std::trunc(p - halfWindow), last = std::trunc(p + halfWindow);
     lo = first < 0 ? 0 : static_cast<long>(std::fmin(first, double(size)));
@@ -15,17 +15,17 @@ bool window(std::size_t size, float distance, float step, float halfWindow, long
 
 }  // namespace
 
-void directGaussianPeak(std::vector<float>& profile, float distance, float weight, float step, float sharpness,
+void directGaussianPeak(std::vector<double>& profile, double distance, double weight, float step, float sharpness,
                         float halfWindow) {
     long lo, hi;
     if (!window(profile.size(), distance, step, halfWindow, lo, hi)) return;
     for (long j = lo; j < hi; ++j) {
-        const double x = double(j) * double(step) - double(distance);
-        profile[j] = static_cast<float>(double(profile[j]) + double(weight) * std::exp(-double(sharpness) * x * x));
+        const double x = double(j) * double(step) - distance;
+        profile[j] += weight * std::exp(-double(sharpness) * x * x);
     }
 }
 
-void addGaussianPeak(std::vector<float>& profile, float distance, float weight, float step, float sharpness,
+void addGaussianPeak(std::vector<double>& profile, double distance, double weight, float step, float sharpness,
                      float halfWindow) {
     long lo, hi;
     if (!window(profile.size(), distance, step, halfWindow, lo, hi)) return;
@@ -38,8 +38,12 @@ void addGaussianPeak(std::vector<float>& profile, float distance, float weight, 
     const double c = std::exp(-2 * k * s * s);
     const double w = weight;
     for (long j = lo; j < hi; ++j) {
-        profile[j] = static_cast<float>(double(profile[j]) + w * g);
+        profile[j] += w * g;
         g *= r;
         r *= c;
     }
+}
+
+std::vector<float> toSinglePrecision(const std::vector<double>& profile) {
+    return std::vector<float>(profile.begin(), profile.end());
 }

@@ -12,7 +12,7 @@ int HistogramFingerPrint::binCount() const {
     return bins > 0 ? static_cast<int>(bins) : 0;
 }
 
-long HistogramFingerPrint::binOf(float distance) const {
+long HistogramFingerPrint::binOf(double distance) const {
     const double w = binWidth_, d = distance;
     long i = static_cast<long>(std::floor(d / w));
     while (i > 0 && double(i) * w > d) --i;
@@ -26,13 +26,16 @@ void HistogramFingerPrint::computeHistograms() {
     counts_.assign(nb, 0.0f);
     weighted_.assign(nb, 0.0f);
     if (nb == 0) return;
+    std::vector<double> counts(static_cast<std::size_t>(nb), 0.0), weighted(static_cast<std::size_t>(nb), 0.0);
     for (const AtomPair& pair : environment_->pairs()) {
         if (!std::isfinite(pair.distance)) continue;
         const long i = binOf(pair.distance);
         if (i < 0 || i >= nb) continue;
-        counts_[i] += 1;
-        weighted_[i] += pair.weight;
+        counts[i] += pair.count;
+        weighted[i] += pair.weight;
     }
+    counts_.assign(counts.begin(), counts.end());
+    weighted_.assign(weighted.begin(), weighted.end());
 }
 
 void HistogramFingerPrint::computeCumulativeHistograms() {
@@ -41,12 +44,21 @@ void HistogramFingerPrint::computeCumulativeHistograms() {
     cumulativeCounts_.assign(nb, 0.0f);
     cumulativeWeighted_.assign(nb, 0.0f);
     if (nb == 0) return;
+    // Per bin first, then summed up: bin i counts the pairs with i·w > d, that
+    // is those whose plain bin lies below i; bin 0 counts none.
+    std::vector<double> counts(static_cast<std::size_t>(nb) + 1, 0.0), weighted(static_cast<std::size_t>(nb) + 1, 0.0);
     for (const AtomPair& pair : environment_->pairs()) {
         if (!std::isfinite(pair.distance)) continue;
-        // Bin i counts the pair when i·w > d, that is for every i above d's plain bin; bin 0 never.
-        for (long i = std::max(1L, binOf(pair.distance) + 1); i < nb; ++i) {
-            cumulativeCounts_[i] += 1;
-            cumulativeWeighted_[i] += pair.weight;
-        }
+        const long i = binOf(pair.distance);
+        if (i < 0 || i >= nb) continue;
+        counts[i + 1] += pair.count;
+        weighted[i + 1] += pair.weight;
+    }
+    double countSum = 0, weightSum = 0;
+    for (int i = 1; i < nb; ++i) {
+        countSum += counts[i];
+        weightSum += weighted[i];
+        cumulativeCounts_[i] = static_cast<float>(countSum);
+        cumulativeWeighted_[i] = static_cast<float>(weightSum);
     }
 }

@@ -6,7 +6,8 @@
 #include "geometry/pair_environment.h"
 
 // Pair distances sorted into bins of equal width, counted and mass-weighted,
-// plain and cumulative. Bin i of the plain histograms holds the pairs with
+// plain and cumulative; per atom of the cell, each pair counting with its
+// occupancies (AtomPair's `count` and `weight`). Bin i of the plain histograms holds the pairs with
 // i·w <= d < (i+1)·w; bin i of the cumulative ones the pairs shorter than i·w.
 class HistogramFingerPrint {
 public:
@@ -27,7 +28,7 @@ public:
 private:
     int binCount() const;
     // The plain bin of distance d: the largest i with i·w <= d (edges in double).
-    long binOf(float distance) const;
+    long binOf(double distance) const;
 
     std::vector<float> counts_, weighted_, cumulativeCounts_, cumulativeWeighted_;
     float binWidth_ = 0.2f;

@@ -7,37 +7,38 @@
 
 namespace {
 
-// Sum of masses and count of the unit-cell atoms, hydrogen left out unless asked for.
-void cellMasses(CrystalStructure& s, bool includeHydrogens, double& sum, int& count) {
-    sum = 0;
-    count = 0;
+// Occupancy-weighted sums of mass and of atoms over the unique atoms of the
+// cell, hydrogen left out unless asked for.
+void cellMasses(CrystalStructure& s, bool includeHydrogens, double& massSum, double& atomSum) {
+    massSum = 0;
+    atomSum = 0;
     for (const AtomSite& atom : s.getCellAtoms()) {
         if (!includeHydrogens && !(atom.elementNumber() > 1.01)) continue;
-        sum += atom.mass();
-        ++count;
+        massSum += double(atom.mass()) * atom.occupancy();
+        atomSum += atom.occupancy();
     }
 }
+
+constexpr double pi = 3.14159265358979323846;
 
 }  // namespace
 
 float meanCellMass(CrystalStructure& s, bool includeHydrogens) {
     if (s.meanMass() == 0) {
-        double sum;
-        int count;
-        cellMasses(s, includeHydrogens, sum, count);
-        if (count > 0) s.setMeanMass(static_cast<float>(sum / count));
+        double massSum, atomSum;
+        cellMasses(s, includeHydrogens, massSum, atomSum);
+        if (atomSum > 0) s.setMeanMass(static_cast<float>(massSum / atomSum));
     }
     return s.meanMass();
 }
 
-float cellDensity(CrystalStructure& s, bool includeHydrogens) {
+float cellNumberDensity(CrystalStructure& s, bool includeHydrogens) {
     if (s.density() == 0) {
-        double sum;
-        int count;
-        cellMasses(s, includeHydrogens, sum, count);
+        double massSum, atomSum;
+        cellMasses(s, includeHydrogens, massSum, atomSum);
         const double volume = s.cellVolume();
-        // A degenerate cell has no density; G(r) then keeps its Gaussian part only.
-        if (volume > 0 && std::isfinite(volume)) s.setDensity(static_cast<float>(1.66 * sum / volume));
+        // A degenerate cell has no density; G(r) then keeps its pair part only.
+        if (volume > 0 && std::isfinite(volume)) s.setDensity(static_cast<float>(atomSum / volume));
     }
     return s.density();
 }
@@ -57,23 +58,22 @@ float PdfFingerPrint::halfWindow(float step, float amplitude, float sharpness) {
 void PdfFingerPrint::compute(bool optimize) {
     environment_->buildEnvironment();
     const int nb = sampleCount(environment_->cutoffRadius(), step_);
-    g_.assign(nb, 0.0f);
+    std::vector<double> sum(static_cast<std::size_t>(nb), 0.0);
     const float h = halfWindow(step_, amplitude_, sharpness_);
     CrystalStructure& structure = environment_->structure();
     const bool hydrogens = environment_->includeHydrogens();
     const auto& pairs = environment_->pairs();
     if (!pairs.empty()) {
-        const float mean = meanCellMass(structure, hydrogens);
-        for (const AtomPair& pair : pairs) {
-            const float q = static_cast<float>(double(pair.weight) / (double(mean) * double(mean)));
-            addGaussianPeak(g_, pair.distance, q, step_, sharpness_, h);
-        }
+        const double mean = meanCellMass(structure, hydrogens);
+        // Pair weights already carry 1/N; the Gaussian has unit area.
+        const double scale = std::sqrt(double(sharpness_) / pi) / (mean * mean);
+        for (const AtomPair& pair : pairs) addGaussianPeak(sum, pair.distance, pair.weight * scale, step_, sharpness_, h);
     }
-    const float rho = cellDensity(structure, hydrogens);
+    const double rho = cellNumberDensity(structure, hydrogens);
+    g_.assign(static_cast<std::size_t>(nb), 0.0f);
     for (int j = 1; j < nb; ++j) {
-        const float r = static_cast<float>(double(j) * double(step_));
-        const float divided = static_cast<float>(double(g_[j]) / double(r));
-        g_[j] = static_cast<float>(double(divided) - double(rho) * double(r) * double(12.566368f));
+        const double r = double(j) * double(step_);
+        g_[j] = static_cast<float>(sum[j] / r - 4 * pi * r * rho);
     }
     if (optimize) fitBaseline();
 }

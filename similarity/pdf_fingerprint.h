@@ -5,8 +5,11 @@
 
 #include "geometry/pair_environment.h"
 
-// The reduced pair distribution function G(r) of a structure, sampled at
-// r = j·step, with an optional linear baseline removed by bisection.
+// The reduced pair distribution function of a structure, sampled at r = j·step:
+// G(r) = (1/(N r)) Σ_i Σ_j≠i (m_i m_j / <m>²) g(r − r_ij) − 4π r ρ0, g the
+// unit-area Gaussian sqrt(k/π)·exp(−k x²), ρ0 = N / V the number density and
+// <m> the mean mass of the cell, G(0) = 0; with an optional linear baseline
+// removed by bisection.
 class PdfFingerPrint {
 public:
     explicit PdfFingerPrint(std::unique_ptr<PairEnvironment> environment);
@@ -37,7 +40,8 @@ private:
     bool hasSlope_ = false;
 };
 
-// Mean atomic mass and density (g/cm³) of a structure's unit cell, with or
-// without hydrogen, cached in the structure (0 means not computed).
+// Mean atomic mass and number density (atoms per Å³) of a structure's unit
+// cell, occupancy-weighted, with or without hydrogen, cached in the structure
+// (0 means not computed).
 float meanCellMass(CrystalStructure& structure, bool includeHydrogens);
-float cellDensity(CrystalStructure& structure, bool includeHydrogens);
+float cellNumberDensity(CrystalStructure& structure, bool includeHydrogens);

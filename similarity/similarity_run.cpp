@@ -119,7 +119,10 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
 }
 
 float measure(const Described& a, const Described& b, const Parameters& p) {
-    return compareFingerPrints(a.curve, b.curve, float(std::max(0.0, p.settings.from)), float(p.settings.to), p.step);
+    const float from = float(std::max(0.0, p.settings.from)), to = float(p.settings.to);
+    // G(r) changes sign: its products may sum to about 0.
+    if (p.method == SimilarityMethod::Pdf) return compareSignedFingerPrints(a.curve, b.curve, from, to, p.step);
+    return compareFingerPrints(a.curve, b.curve, from, to, p.step);
 }
 
 bool cancelled(const SimilarityOptions& options) { return options.progress && options.progress->cancel; }

@@ -10,16 +10,19 @@
 
 namespace {
 
-void addTriangle(const AtomSite& a1, const AtomSite& a2, const AtomSite& a3, float limit,
-                 std::vector<TriangleRecord>& out) {
-    if (const std::optional<TriangleRecord> t = triangleRecord(a1, a2, a3, limit)) out.push_back(*t);
-}
-
-void addTrianglesOfPairs(const AtomSite& centre, const std::vector<const AtomSite*>& others, float limit,
+// Every triangle of the centre with two of `others`, each weighted by the
+// centre's share of the cell, `share` = multiplicity / N.
+void addTrianglesOfPairs(const AtomSite& centre, double share, const std::vector<const AtomSite*>& others, float limit,
                          std::vector<TriangleRecord>& out) {
     for (std::size_t j = 0; j < others.size(); ++j)
-        for (std::size_t k = j + 1; k < others.size(); ++k) addTriangle(centre, *others[j], *others[k], limit, out);
+        for (std::size_t k = j + 1; k < others.size(); ++k)
+            if (std::optional<TriangleRecord> t = triangleRecord(centre, *others[j], *others[k], limit)) {
+                t->weight = static_cast<float>(double(t->weight) * share);
+                out.push_back(*t);
+            }
 }
+
+double shareOf(const AtomSite& centre, double total) { return double(centre.multiplicity()) / total; }
 
 // Half the perimeter limit and a little more: a side computed in double
 // precision from float coordinates may exceed its exact length by far less.
@@ -36,12 +39,13 @@ std::vector<TriangleRecord> collectTrianglesPlain(const std::vector<AtomSite>& c
                                                   const std::vector<AtomSite>& environment, float limit) {
     std::vector<TriangleRecord> records;
     std::vector<const AtomSite*> others;
+    const double total = AtomEnvironment::centreWeightTotal(centres);
     for (std::size_t i = 0; i < centres.size(); ++i) {
         others.clear();
         for (std::size_t c = 0; c < centres.size(); ++c)
             if (c != i) others.push_back(&centres[c]);
         for (const AtomSite& e : environment) others.push_back(&e);
-        addTrianglesOfPairs(centres[i], others, limit, records);
+        addTrianglesOfPairs(centres[i], shareOf(centres[i], total), others, limit, records);
     }
     return records;
 }
@@ -52,6 +56,7 @@ std::vector<TriangleRecord> collectTriangles(const std::vector<AtomSite>& centre
     // A NaN or non-positive limit keeps no triangle.
     if (!(limit > 0)) return records;
     const double radius = neighbourRadius(limit);
+    const double total = AtomEnvironment::centreWeightTotal(centres);
     const NeighbourGrid grid(environment, radius);
     std::vector<const AtomSite*> near;
     std::vector<std::size_t> found;
@@ -64,7 +69,7 @@ std::vector<TriangleRecord> collectTriangles(const std::vector<AtomSite>& centre
         // Back into list order, which decides the order of the records.
         std::sort(found.begin(), found.end());
         for (std::size_t e : found) near.push_back(&environment[e]);
-        addTrianglesOfPairs(centres[i], near, limit, records);
+        addTrianglesOfPairs(centres[i], shareOf(centres[i], total), near, limit, records);
     }
     return records;
 }

@@ -29,16 +29,36 @@ float wrapped(float c) {
 
 void wrapIntoCell(AtomSite& atom) { atom.setXYZ(wrapped(atom.x()), wrapped(atom.y()), wrapped(atom.z())); }
 
+bool CrystalStructure::sameSite(const AtomSite& p, const AtomSite& q) const {
+    double d[3] = {double(p.x()) - q.x(), double(p.y()) - q.y(), double(p.z()) - q.z()};
+    for (double& c : d) c -= std::nearbyint(c);
+    double length2 = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double r = double(cell_.fracToCart[i][0]) * d[0] + double(cell_.fracToCart[i][1]) * d[1] +
+                         double(cell_.fracToCart[i][2]) * d[2];
+        length2 += r * r;
+    }
+    return length2 < atomCoincidenceTolerance * atomCoincidenceTolerance;
+}
+
 void CrystalStructure::expandAsymmetricUnit() {
     if (!cellAtoms_.empty()) resetDerivedAtoms();
-    for (const AtomSite& atom : asymmetricAtoms_)
+    for (AtomSite& atom : asymmetricAtoms_) {
+        // An atom on a special position is its own image under some operations:
+        // those images are the same atom and are kept once.
+        const std::size_t first = cellAtoms_.size();
         for (std::size_t k = 0; k < symmetryOperations_.size(); ++k) {
-            const AtomSite image = imageOf(atom, symmetryOperations_[k]);
-            cellAtoms_.push_back(image);
-            if (k > 0) imageAtoms_.push_back(image);
+            AtomSite image = imageOf(atom, symmetryOperations_[k]);
+            wrapIntoCell(image);
+            bool seen = false;
+            for (std::size_t i = first; i < cellAtoms_.size() && !seen; ++i) seen = sameSite(cellAtoms_[i], image);
+            if (seen) continue;
+            image.setMultiplicity(1);
+            if (cellAtoms_.size() > first) imageAtoms_.push_back(image);
+            cellAtoms_.push_back(std::move(image));
         }
-    for (AtomSite& atom : cellAtoms_) wrapIntoCell(atom);
-    for (AtomSite& atom : imageAtoms_) wrapIntoCell(atom);
+        atom.setMultiplicity(static_cast<int>(cellAtoms_.size() - first));
+    }
     if (wrapAsymmetricAtoms_)
         for (AtomSite& atom : asymmetricAtoms_) wrapIntoCell(atom);
     expanded_ = true;
@@ -68,7 +88,8 @@ std::vector<AtomSite> CrystalStructure::getImageAtoms() {
 }
 
 std::vector<AtomSite> CrystalStructure::getAsymmetricAtoms() {
-    if (asymmetricAtoms_.empty()) expandAsymmetricUnit();
+    // Expanded first: the expansion gives every atom its multiplicity.
+    if (!expanded_) expandAsymmetricUnit();
     return asymmetricAtoms_;
 }
 

@@ -33,7 +33,7 @@ struct Reference {
 struct Ours {
     bool opened = false;
     std::size_t asymmetricAtoms = 0;
-    bool expansionComplete = false;  // one image per atom and operation
+    bool expansionComplete = false;  // some cell content for every file with atoms
     double cell[6] = {};
     int total = 0;
     ElementCounts perElement;
@@ -133,34 +133,14 @@ std::string elementKey(const AtomSite& atom) {
     return std::string(elementTable[n - 1].symbol);
 }
 
-// Images of one asymmetric atom closer than 0.01 Å (periodic) are one site.
+// The unit cell's atoms as the expansion keeps them: images of one
+// asymmetric atom closer than atomCoincidenceTolerance are one site.
 void countUniqueSites(CrystalStructure& s, Ours& ours) {
-    const std::vector<AtomSite>& cellAtoms = s.getCellAtoms();
-    const std::size_t nOps = s.symmetryOperations().size();
-    ours.expansionComplete = cellAtoms.size() == s.originalAtoms().size() * nOps;
-    if (!ours.expansionComplete || nOps == 0) return;
-    const auto& m = s.cell().fracToCart;
-    std::vector<const AtomSite*> kept;
-    for (std::size_t first = 0; first < cellAtoms.size(); first += nOps) {
-        kept.clear();
-        for (std::size_t k = first; k < first + nOps; ++k) {
-            const AtomSite& image = cellAtoms[k];
-            const bool seen = std::any_of(kept.begin(), kept.end(), [&](const AtomSite* other) {
-                double d[3] = {image.x() - other->x(), image.y() - other->y(), image.z() - other->z()};
-                for (double& c : d) c -= std::round(c);
-                double sq = 0;
-                for (int i = 0; i < 3; ++i) {
-                    const double cart = m[i][0] * d[0] + m[i][1] * d[1] + m[i][2] * d[2];
-                    sq += cart * cart;
-                }
-                return sq < 0.01 * 0.01;
-            });
-            if (seen) continue;
-            kept.push_back(&image);
-            ++ours.perElement[elementKey(image)];
-            ++ours.total;
-        }
+    for (const AtomSite& atom : s.getCellAtoms()) {
+        ++ours.perElement[elementKey(atom)];
+        ++ours.total;
     }
+    ours.expansionComplete = s.originalAtoms().empty() || ours.total > 0;
 }
 
 Ours load(const std::string& relativePath) {

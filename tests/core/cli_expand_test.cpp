@@ -24,14 +24,18 @@ TEST(CliExpand, JsonListsTheAsymmetricUnitAndEveryCellEntry) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
               "{\"file\": \"t.CIF\", \"cell\": [4, 5, 6, 90, 90, 90], \"space_group\": \"P -1\", \"number\": 2, "
-              "\"extension\": \"\", \"operations\": 2, \"atoms\": ["
-              "{\"label\": \"Si1\", \"type\": \"Si\", \"element_number\": 14, \"x\": 0, \"y\": 0, \"z\": 0}, "
-              "{\"label\": \"O1\", \"type\": \"O\", \"element_number\": 8, \"x\": 0.25, \"y\": 0.5, \"z\": 0.75}], "
+              "\"extension\": \"\", \"operations\": 2, \"operations_from_file\": false, \"atoms\": ["
+              "{\"label\": \"Si1\", \"type\": \"Si\", \"element_number\": 14, \"x\": 0, \"y\": 0, \"z\": 0, "
+              "\"occupancy\": 1, \"multiplicity\": 1}, "
+              "{\"label\": \"O1\", \"type\": \"O\", \"element_number\": 8, \"x\": 0.25, \"y\": 0.5, \"z\": 0.75, "
+              "\"occupancy\": 1, \"multiplicity\": 2}], "
               "\"cell_atoms\": ["
-              "{\"label\": \"Si1\", \"type\": \"Si\", \"element_number\": 14, \"x\": 0, \"y\": 0, \"z\": 0}, "
-              "{\"label\": \"Si1\", \"type\": \"Si\", \"element_number\": 14, \"x\": 0, \"y\": 0, \"z\": 0}, "
-              "{\"label\": \"O1\", \"type\": \"O\", \"element_number\": 8, \"x\": 0.25, \"y\": 0.5, \"z\": 0.75}, "
-              "{\"label\": \"O1\", \"type\": \"O\", \"element_number\": 8, \"x\": 0.75, \"y\": 0.5, \"z\": 0.25}]}\n");
+              "{\"label\": \"Si1\", \"type\": \"Si\", \"element_number\": 14, \"x\": 0, \"y\": 0, \"z\": 0, "
+              "\"occupancy\": 1}, "
+              "{\"label\": \"O1\", \"type\": \"O\", \"element_number\": 8, \"x\": 0.25, \"y\": 0.5, \"z\": 0.75, "
+              "\"occupancy\": 1}, "
+              "{\"label\": \"O1\", \"type\": \"O\", \"element_number\": 8, \"x\": 0.75, \"y\": 0.5, \"z\": 0.25, "
+              "\"occupancy\": 1}], \"formula\": \"O2Si\", \"z\": 1}\n");
 }
 
 TEST(CliExpand, TextReportAndProblems) {
@@ -40,7 +44,8 @@ TEST(CliExpand, TextReportAndProblems) {
     const CliResult r = runCli({"expand", "t.cif"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Space group: \"P -1\" -> number 2, Hall symbol -P 1\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Unit cell (4 atoms):\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Unit cell (3 atoms; x y z, occupancy):\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Formula:     O2Si, Z = 1\n"), std::string::npos);
 
     std::string unknown = quartzLike;
     unknown.replace(unknown.find("'P -1'"), 6, "'Q 1'");

@@ -44,7 +44,7 @@ TEST(DirectoryScan, ListsPlainVisibleMatchingFilesOnly) {
     std::vector<LoadedFile> loaded = scanDirectory(dir.path().string(), "*.cif");
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[0].structure.filePath, joinPath(dir.path().string(), loaded[0].structure.fileName));
-    EXPECT_EQ(loaded[0].structure.getCellAtoms().size(), 2u * 192u);
+    EXPECT_EQ(loaded[0].structure.getCellAtoms().size(), 8u);  // 4 Na and 4 Cl
     EXPECT_TRUE(loadSucceeded(loaded[0].report));
     EXPECT_EQ(loadProblemLine(loaded[0].report), "");
 }

@@ -114,26 +114,33 @@ struct Lcg {
 
 }  // namespace
 
-TEST(TriangleRecord, PerimeterMeanAngleAndMassSum) {
+TEST(TriangleRecord, PerimeterMeanAngleAndWeight) {
     const float h = std::sqrt(3.0f);
+    AtomSite half = at(3, 0, 0);
+    half.setOccupancy(0.5f);
     const struct {
         const char* name;
         AtomSite a1, a2, a3;
-        float perimeter, meanAngle, massSum;
+        float perimeter, meanAngle, weight;
     } cases[] = {
         // The single-precision third makes 60° come out as 59.99974.
         {"equilateral", at(0, 0, 0), at(2, 0, 0, "N"), at(1, h, 0, "O"), 6, 59.99974f, 12.011f + 14.007f + 15.999f},
         {"right 3-4-5", at(0, 0, 0), at(3, 0, 0), at(0, 4, 0), 12, 56.07249f, 3 * 12.011f},
+        {"half-occupied corner", at(0, 0, 0), half, at(0, 4, 0), 12, 56.07249f, 1.5f * 12.011f},
         {"collinear", at(0, 0, 0), at(1, 0, 0), at(3, 0, 0), 6, 0, 3 * 12.011f},
-        {"coincident corner", at(0, 0, 0), at(0, 0, 0), at(2, 0, 0), 4, 0, 3 * 12.011f},
+        // Nearly straight: atan2 still finds the small angles (acos of a rounded cosine gave 0).
+        {"nearly collinear", at(0, 0, 0), at(1, 1e-4f, 0), at(2, 0, 0), 4, 0.180786f, 3 * 12.011f},
     };
     for (const auto& c : cases) {
         const std::optional<TriangleRecord> t = triangleRecord(c.a1, c.a2, c.a3, 15);
         ASSERT_TRUE(t) << c.name;
         EXPECT_NEAR(t->perimeter, c.perimeter, 1e-5) << c.name;
-        EXPECT_NEAR(t->meanAngle, c.meanAngle, 1e-5) << c.name;
-        EXPECT_NEAR(t->massSum, c.massSum, 1e-3) << c.name;
+        EXPECT_NEAR(t->meanAngle, c.meanAngle, 1e-4) << c.name;
+        EXPECT_NEAR(t->weight, c.weight, 1e-3) << c.name;
     }
+    // Two atoms on one site are alternatives (a mixed site), never two corners.
+    EXPECT_FALSE(triangleRecord(at(0, 0, 0), at(0, 0, 0), at(2, 0, 0), 15));
+    EXPECT_FALSE(triangleRecord(at(0, 0, 0), at(2, 0, 0), at(2, 0, 5e-3f), 15));
 }
 
 TEST(TriangleRecord, KeepsOnlyPerimetersBelowTheLimit) {
@@ -207,7 +214,8 @@ TEST(TriangleEnvironment, SeesEachTriangleOnceFromEveryCentreCorner) {
     for (const TriangleRecord& t : env.triangles()) {
         EXPECT_NEAR(t.perimeter, env.triangles()[0].perimeter, 1e-5);
         EXPECT_NEAR(t.meanAngle, env.triangles()[0].meanAngle, 1e-4);
-        EXPECT_NEAR(t.massSum, 12.011f + 14.007f + 15.999f, 1e-3);
+        // Each of the three centres is a third of the cell.
+        EXPECT_NEAR(t.weight, (12.011f + 14.007f + 15.999f) / 3, 1e-3);
     }
     EXPECT_NEAR(env.triangles()[0].perimeter, 2 + 2.4f + std::hypot(2.0f, 2.4f), 1e-4);
 }
@@ -465,23 +473,21 @@ TEST(DistanceAngleFingerprint, SameCrystalDescribedTwiceMeasuresAlike) {
         const char* name;
         CrystalStructure first, second;
         double sharpness;
-        float factor;  // the second's field over the first's: its share of centre atoms
         bool same;
     } cases[] = {
         // At sharpness 100 the collinear Na-Cl-Na triangles (perimeter 11.3 Å) stay off the grid.
-        {"rock salt shifted, atoms reversed", rockSaltP1(5.64f), rockSaltP1(5.64f, 0.31f, 0.12f, 0.77f, true), 100, 1,
-         true},
-        {"P 21/c, origin on another inversion centre", moleculeP21c(), moleculeP21c(0.5f, 0.5f, 0.5f), 1, 1, true},
-        {"P 21/c written out in P 1", moleculeP21c(), writtenInP1(moleculeP21c()), 1, 4, true},
-        {"P-1 written out in P 1", moleculePm1(), writtenInP1(moleculePm1()), 1, 2, true},
+        {"rock salt shifted, atoms reversed", rockSaltP1(5.64f), rockSaltP1(5.64f, 0.31f, 0.12f, 0.77f, true), 100,true},
+        {"P 21/c, origin on another inversion centre", moleculeP21c(), moleculeP21c(0.5f, 0.5f, 0.5f), 1,true},
+        {"P 21/c written out in P 1", moleculeP21c(), writtenInP1(moleculeP21c()), 1,true},
+        {"P-1 written out in P 1", moleculePm1(), writtenInP1(moleculePm1()), 1,true},
         // Not the same crystal: the measure must see it.
-        {"rock salt, other lattice constant", rockSaltP1(5.64f), rockSaltP1(5.70f), 100, 1, false},
-        {"P 21/c, origin off the inversion centres", moleculeP21c(), moleculeP21c(0.25f, 0, 0), 1, 1, false},
+        {"rock salt, other lattice constant", rockSaltP1(5.64f), rockSaltP1(5.70f), 100,false},
+        {"P 21/c, origin off the inversion centres", moleculeP21c(), moleculeP21c(0.25f, 0, 0), 1,false},
     };
     const int cutoffRadius = 10;
     ScratchDirectory dir;  // for the run log
     for (const auto& c : cases) {
-        const DistanceAngleField first = scaled(fingerprintField(c.first, cutoffRadius, c.sharpness), c.factor);
+        const DistanceAngleField first = fingerprintField(c.first, cutoffRadius, c.sharpness);
         const DistanceAngleField second = fingerprintField(c.second, cutoffRadius, c.sharpness);
         const float m = fieldMeasure(first, second, 0, cutoffRadius, 0.1);
         if (c.same)

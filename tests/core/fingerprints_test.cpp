@@ -54,24 +54,26 @@ TEST(HistogramFingerPrint, BinsAndCumulativeSums) {
         running += fp.counts()[i - 1];
         EXPECT_EQ(fp.cumulativeCounts()[i], running) << i;
     }
-    // Na–Cl at 2.82 Å lies in bin 14 (2.8 ≤ d < 3.0): 6 neighbours of each of the two centre atoms,
-    // each neighbour seen 48 times since an atom on 4a has 48 coincident images among the 192.
-    EXPECT_EQ(fp.counts()[14], 2 * 6 * 48.0f);
-    EXPECT_NEAR(fp.weighted()[14], 2 * 6 * 48 * 22.9898 * 35.453, 5);  // 576 float additions
+    // Na–Cl at 2.82 Å lies in bin 14 (2.8 ≤ d < 3.0): every atom of the cell, 4 Na and 4 Cl,
+    // has 6 such neighbours, and the histogram is per atom.
+    EXPECT_NEAR(fp.counts()[14], 6.0f, 1e-5);
+    EXPECT_NEAR(fp.weighted()[14], 6 * 22.9898 * 35.453, 1e-2);
+    EXPECT_EQ(fp.counts()[0], 0.0f);  // no atom sees a copy of itself
 }
 
 TEST(HistogramFingerPrint, EdgesBelongToTheBinThatStartsThere) {
-    // Two atoms 0.2f apart along a tiny a axis: each sees the other on both sides.
+    // Two atoms exactly 0.2f apart along a tiny a axis (on the a axis itself, so
+    // that no rounding of the other cell vectors moves them): each sees the other on both sides.
     CrystalStructure s;
     s.setCell(0.4f, 50, 50, 90, 90, 90);
     s.setSpaceGroup("P 1");
-    s.addAtom(AtomSite(0, 0.5f, 0.5f, "C1", std::string("C")));
-    s.addAtom(AtomSite(0.5f, 0.5f, 0.5f, "C2", std::string("C")));
+    s.addAtom(AtomSite(0, 0, 0, "C1", std::string("C")));
+    s.addAtom(AtomSite(0.5f, 0, 0, "C2", std::string("C")));
     HistogramFingerPrint fp(environment(s, 1, 1));
     fp.computeHistograms();
     ASSERT_EQ(fp.counts().size(), 4u);  // 1 / 0.2f = 4.99999997
     EXPECT_EQ(fp.counts()[0], 0.0f);
-    EXPECT_EQ(fp.counts()[1], 4.0f);
+    EXPECT_EQ(fp.counts()[1], 2.0f);  // per atom: the other one on either side
 }
 
 TEST(HistogramFingerPrint, NonPositiveWidthGivesEmptyHistograms) {
@@ -109,7 +111,7 @@ TEST(FingerPrint, SteppedGaussianMatchesTheDirectFormula) {
     std::mt19937 random(3);
     std::uniform_real_distribution<float> distance(0.0f, 11.0f), weight(1.0f, 60000.0f);
     for (float sharpness : {1.0f, 10.0f, 100.0f}) {
-        std::vector<float> stepped(1001, 0.0f), direct(1001, 0.0f);
+        std::vector<double> stepped(1001, 0.0), direct(1001, 0.0);
         const float h = FingerPrint::halfWindow(0.01f, 1, sharpness);
         for (int k = 0; k < 200; ++k) {
             const float d = distance(random), m = weight(random);
@@ -117,11 +119,11 @@ TEST(FingerPrint, SteppedGaussianMatchesTheDirectFormula) {
             directGaussianPeak(direct, d, m, 0.01f, sharpness, h);
         }
         for (std::size_t j = 0; j < direct.size(); ++j)
-            EXPECT_NEAR(stepped[j], direct[j], 1e-5 * std::fabs(direct[j]) + 1e-30) << sharpness << " " << j;
+            EXPECT_NEAR(stepped[j], direct[j], 1e-9 * std::fabs(direct[j]) + 1e-30) << sharpness << " " << j;
     }
 }
 
-TEST(PdfFingerPrint, SampleZeroIsRawAndTheBaselineFitStopsInRange) {
+TEST(PdfFingerPrint, SampleZeroIsZeroAndTheBaselineFitStopsInRange) {
     CrystalStructure pair;  // two atoms 2.5 Å apart, nothing closer
     pair.setCell(5, 6, 7, 90, 90, 90);
     pair.setSpaceGroup("P 1");
@@ -131,15 +133,20 @@ TEST(PdfFingerPrint, SampleZeroIsRawAndTheBaselineFitStopsInRange) {
     fp.setParameters(0.01f, 1.0f, 10.0f);
     fp.compute(true);
     ASSERT_EQ(fp.g().size(), 1001u);
-    EXPECT_EQ(fp.g()[0], 0.0f);  // no pair near 0: the raw sum, never divided or offset
+    EXPECT_EQ(fp.g()[0], 0.0f);
     EXPECT_EQ(fp.corrected()[0], 0.0f);
     ASSERT_TRUE(fp.hasSlope());
     EXPECT_GE(fp.slope(), -1000.0f);
     EXPECT_LE(fp.slope(), 1000.0f);
-    // Far from any peak G(r) is the density line -4πρr.
-    const float rho = cellDensity(pair, false);
-    EXPECT_NEAR(rho, 1.66 * (15.9994 + 28.086) / (5 * 6 * 7), 1e-6);
-    EXPECT_NEAR(fp.g()[100], -rho * 1.0f * 12.566368f, 1e-3);  // r = 1 Å
+    // Far from any peak G(r) is the line −4πρ0 r, ρ0 the number density.
+    const float rho = cellNumberDensity(pair, false);
+    EXPECT_NEAR(rho, 2.0 / (5 * 6 * 7), 1e-8);
+    EXPECT_NEAR(fp.g()[100], -rho * 4 * M_PI, 1e-5);  // r = 1 Å
+    // The peak at 2.5 Å: both atoms see each other once, a unit-area Gaussian of
+    // weight m_O m_Si / <m>², divided by N r; and once more across the cell face, 5 − 2.5 Å away.
+    const double mean = (15.9994 + 28.086) / 2;
+    const double peak = 2 * 15.9994 * 28.086 / (mean * mean) * std::sqrt(10 / M_PI) / 2.5;
+    EXPECT_NEAR(fp.g()[250], peak - rho * 4 * M_PI * 2.5, 1e-4);
     // The fitted line leaves G(r) summing to about zero.
     double sum = 0;
     for (std::size_t j = 1; j < fp.g().size(); ++j) sum += fp.g()[j] - double(fp.slope()) * (j * 0.01f);

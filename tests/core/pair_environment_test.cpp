@@ -74,10 +74,17 @@ TEST(PairEnvironment, ObliqueCellsUseThePlaneSpacing) {
 }
 
 TEST(PairEnvironment, SpecialPositionsAndHydrogen) {
+    // An atom on an inversion centre is one atom: no image of it sits on it, no
+    // pair has length 0, and it stands for one atom of the cell.
     const PairEnvironment inverted(oneAtom("P-1", 5), 10, false, 10);
-    ASSERT_FALSE(inverted.environmentAtoms().empty());
-    EXPECT_FLOAT_EQ(inverted.environmentAtoms()[0].x(), 0);  // the coincident inversion image comes first
-    EXPECT_EQ(inverted.pairs()[0].distance, 0.0f);
+    ASSERT_EQ(inverted.centreAtoms().size(), 1u);
+    EXPECT_EQ(inverted.centreAtoms()[0].multiplicity(), 1);
+    const PairEnvironment plain(oneAtom("P 1", 5), 10, false, 10);
+    ASSERT_EQ(inverted.pairs().size(), plain.pairs().size());
+    for (std::size_t k = 0; k < plain.pairs().size(); ++k) {
+        EXPECT_EQ(inverted.pairs()[k].distance, plain.pairs()[k].distance);
+        EXPECT_EQ(inverted.pairs()[k].count, 1.0f);
+    }
 
     CrystalStructure water;
     water.setCell(6, 6, 6, 90, 90, 90);

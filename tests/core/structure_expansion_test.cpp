@@ -48,11 +48,28 @@ TEST(StructureExpansion, P21cListsImagesAtomByAtomInOperationOrder) {
     expectAt(images[3], 0.6f, 0.6f, 0.3f);  // B under the two-fold screw
 }
 
-TEST(StructureExpansion, SpecialPositionsKeepTheirCoincidentImages) {
-    CrystalStructure s = withAtoms("P-1", {atom(0, 0, 0, "Na", "Na")});
-    ASSERT_EQ(s.getCellAtoms().size(), 2u);
-    expectAt(s.getCellAtoms()[1], 0, 0, 0);
-    EXPECT_EQ(s.getImageAtoms().size(), 1u);
+TEST(StructureExpansion, CoincidentImagesAreOneAtom) {
+    // On an inversion centre: one atom. At x = 1 − 1e-5 in a 5 Å cell the two images
+    // are 1e-4 Å apart across the cell face: still one. At 0.01 they are two.
+    const struct {
+        float x;
+        std::size_t cellAtoms;
+    } cases[] = {{0, 1}, {0.5f, 1}, {1 - 1e-5f, 1}, {0.01f, 2}};
+    for (const auto& c : cases) {
+        CrystalStructure s = withAtoms("P-1", {atom(c.x, 0, 0, "Na", "Na")});
+        EXPECT_EQ(s.getCellAtoms().size(), c.cellAtoms) << c.x;
+        EXPECT_EQ(s.getImageAtoms().size(), c.cellAtoms - 1) << c.x;
+        EXPECT_EQ(s.getAsymmetricAtoms()[0].multiplicity(), int(c.cellAtoms)) << c.x;
+    }
+    // Rutile, P 42/mnm: Ti on 2a, O on 4f; six atoms, not 2 × 16.
+    CrystalStructure rutile;
+    rutile.setCell(4.594f, 4.594f, 2.959f, 90, 90, 90);
+    rutile.setSpaceGroup("P 42/m n m");
+    rutile.addAtom(AtomSite(0, 0, 0, "Ti1", std::string("Ti")));
+    rutile.addAtom(AtomSite(0.3053f, 0.3053f, 0, "O1", std::string("O")));
+    EXPECT_EQ(rutile.getCellAtoms().size(), 6u);
+    EXPECT_EQ(rutile.getAsymmetricAtoms()[0].multiplicity(), 2);
+    EXPECT_EQ(rutile.getAsymmetricAtoms()[1].multiplicity(), 4);
 }
 
 TEST(StructureExpansion, WrappingBringsCoordinatesIntoTheCell) {

@@ -1,0 +1,93 @@
+#include "symmetry/coincident_sites.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr int maxBinsPerAxis = 32;
+
+// Bins per axis no narrower than the tolerance, so that coincident atoms lie
+// in the same or in neighbouring bins (periodically); 0 for a degenerate cell.
+std::array<int, 3> binsPerAxis(const UnitCell& cell) {
+    double axis[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) axis[k][i] = cell.fracToCart[i][k];
+    auto cross = [](const double* u, const double* v, double* out) {
+        out[0] = u[1] * v[2] - u[2] * v[1];
+        out[1] = u[2] * v[0] - u[0] * v[2];
+        out[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    double bc[3];
+    cross(axis[1], axis[2], bc);
+    const double volume = std::fabs(axis[0][0] * bc[0] + axis[0][1] * bc[1] + axis[0][2] * bc[2]);
+    std::array<int, 3> bins{};
+    for (int k = 0; k < 3; ++k) {
+        double normal[3];
+        cross(axis[(k + 1) % 3], axis[(k + 2) % 3], normal);
+        const double spacing = volume / std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (!std::isfinite(spacing) || spacing <= 0) return {0, 0, 0};
+        bins[k] = static_cast<int>(std::clamp(std::floor(spacing / (2 * atomCoincidenceTolerance)), 1.0,
+                                              double(maxBinsPerAxis)));
+    }
+    return bins;
+}
+
+int binOf(float c, int bins) {
+    const double wrapped = double(c) - std::floor(double(c));
+    return std::clamp(static_cast<int>(wrapped * bins), 0, bins - 1);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> coincidentAsymmetricAtoms(CrystalStructure& structure) {
+    const std::vector<AtomSite>& cell = structure.getCellAtoms();
+    const std::vector<AtomSite> asymmetric = structure.getAsymmetricAtoms();
+    const std::array<int, 3> bins = binsPerAxis(structure.cell());
+    std::set<std::pair<std::size_t, std::size_t>> found;
+    if (bins[0] == 0 || asymmetric.size() < 2) return {};
+
+    // The cell list is atom-major: each asymmetric atom's images in a run of its multiplicity.
+    std::vector<std::size_t> owner;
+    owner.reserve(cell.size());
+    for (std::size_t a = 0; a < asymmetric.size(); ++a)
+        owner.insert(owner.end(), static_cast<std::size_t>(asymmetric[a].multiplicity()), a);
+    if (owner.size() != cell.size()) return {};
+
+    const std::size_t binCount = std::size_t(bins[0]) * bins[1] * bins[2];
+    auto key = [&](const AtomSite& atom) {
+        return (std::size_t(binOf(atom.x(), bins[0])) * bins[1] + binOf(atom.y(), bins[1])) * bins[2] +
+               binOf(atom.z(), bins[2]);
+    };
+    std::vector<std::size_t> order, start(binCount + 1, 0);
+    for (std::size_t i = 0; i < cell.size(); ++i)
+        if (std::isfinite(cell[i].x()) && std::isfinite(cell[i].y()) && std::isfinite(cell[i].z())) {
+            order.push_back(i);
+            ++start[key(cell[i]) + 1];
+        }
+    for (std::size_t b = 0; b < binCount; ++b) start[b + 1] += start[b];
+    std::vector<std::size_t> sorted(order.size());
+    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t i : order) sorted[fill[key(cell[i])]++] = i;
+
+    for (std::size_t i : order) {
+        const int home[3] = {binOf(cell[i].x(), bins[0]), binOf(cell[i].y(), bins[1]), binOf(cell[i].z(), bins[2])};
+        std::set<std::size_t> neighbourBins;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const int b[3] = {(home[0] + dx + bins[0]) % bins[0], (home[1] + dy + bins[1]) % bins[1],
+                                      (home[2] + dz + bins[2]) % bins[2]};
+                    neighbourBins.insert((std::size_t(b[0]) * bins[1] + b[1]) * bins[2] + b[2]);
+                }
+        for (std::size_t bin : neighbourBins)
+            for (std::size_t s = start[bin]; s < start[bin + 1]; ++s) {
+                const std::size_t j = sorted[s];
+                if (owner[j] <= owner[i]) continue;
+                if (structure.sameSite(cell[i], cell[j])) found.insert({owner[i], owner[j]});
+            }
+    }
+    return {found.begin(), found.end()};
+}
