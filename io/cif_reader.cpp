@@ -1,4 +1,5 @@
 // CIF input: cell, space group and the atom loop of the first data block with atoms.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include "io/rhombohedral_axes.h"
 #include "io/run_log.h"
 #include "io/structure_reader.h"
+#include "io/occupancy.h"
+#include "symmetry/operation_parser.h"
 #include "symmetry/space_group_lookup.h"
 
 namespace {
@@ -23,7 +26,12 @@ constexpr std::array<const char*, 6> cellNames = {"_cell_length_a",    "_cell_le
 struct AtomRow {
     std::string label, type;
     float x, y, z;
+    float occupancy = 1;
 };
+
+bool isOperationName(const std::string& name) {
+    return name == "_space_group_symop_operation_xyz" || name == "_symmetry_equiv_pos_as_xyz";
+}
 
 // What one data block holds so far.
 struct Block {
@@ -32,6 +40,7 @@ struct Block {
     std::optional<std::string> hermannMauguin, hermannMauguinAlt, number;
     std::vector<AtomRow> atoms;
     bool hasAtomLoop = false;
+    std::vector<std::string> operations;  // the file's own symmetry operators, as written
 
     // The space-group text to resolve: the H-M symbol, else its newer name, else
     // the number; a text that resolves to nothing gives way to the next one.
@@ -40,11 +49,22 @@ struct Block {
         bool any = false;
         for (const auto* candidate : {&hermannMauguin, &hermannMauguinAlt, &number}) {
             if (!*candidate) continue;
-            if (findSpaceGroupSetting(**candidate)) return onRhombohedralAxesIfCellIs(**candidate, cell.data());
+            // A remark in braces ("R 3 c {rhombohedral axes}") is no part of the
+            // symbol; the axes then follow from the cell, which is what was measured.
+            for (const std::string& text : {**candidate, withoutBraces(**candidate)})
+                if (!text.empty() && findSpaceGroupSetting(text)) return onRhombohedralAxesIfCellIs(text, cell.data());
             if (!any) first = **candidate;
             any = true;
         }
         return first;
+    }
+
+    static std::string withoutBraces(const std::string& text) {
+        const std::size_t open = text.find('{');
+        if (open == std::string::npos) return std::string();
+        std::string symbol = text.substr(0, open);
+        while (!symbol.empty() && (symbol.back() == ' ' || symbol.back() == '\t')) symbol.pop_back();
+        return symbol;
     }
 };
 
@@ -137,6 +157,8 @@ private:
         if (name == "_symmetry_space_group_name_h-m") setText(block_.hermannMauguin, value);
         else if (name == "_space_group_name_h-m_alt") setText(block_.hermannMauguinAlt, value);
         else if (name == "_space_group_it_number" || name == "_symmetry_int_tables_number") setText(block_.number, value);
+        else if (isOperationName(name) && block_.operations.empty() && !isAbsent(value))
+            block_.operations.push_back(value);
         for (std::size_t k = 0; k < cellNames.size(); ++k)
             if (name == cellNames[k]) block_.cell[k] = parseFloat(value);
     }
@@ -188,7 +210,23 @@ private:
             }
             take(cifTokens(line));
         }
-        if (!header.empty()) takeAtoms(header, values);
+        if (header.empty()) return;
+        if (std::any_of(header.begin(), header.end(), isOperationName)) takeOperations(header, values);
+        else takeAtoms(header, values);
+    }
+
+    void takeOperations(const std::vector<std::string>& header, const std::vector<std::string>& values) {
+        if (!block_.operations.empty()) return;  // the first list of a block counts
+        if (header.size() == 1) {
+            // One column: a triplet written with blanks and no quotes spans several tokens.
+            block_.operations = joinOperationTokens(values);
+            return;
+        }
+        const std::size_t column = static_cast<std::size_t>(
+            std::find_if(header.begin(), header.end(), isOperationName) - header.begin());
+        for (std::size_t r = 0; r + header.size() <= values.size(); r += header.size())
+            block_.operations.push_back(values[r + column]);
+        if (values.size() % header.size() != 0) block_.operations.push_back("(a row cut short)");
     }
 
     void takeAtoms(const std::vector<std::string>& header, const std::vector<std::string>& values) {
@@ -199,6 +237,7 @@ private:
         };
         const int label = column("_atom_site_label"), type = column("_atom_site_type_symbol");
         const int x = column("_atom_site_fract_x"), y = column("_atom_site_fract_y"), z = column("_atom_site_fract_z");
+        const int occupancy = column("_atom_site_occupancy");
         if (x < 0 || y < 0 || z < 0) {
             if (label >= 0) notes_.problems.push_back("atom loop without fractional coordinates ignored");
             return;
@@ -219,6 +258,11 @@ private:
                 notes_.problems.push_back("atom " + atom.label + " skipped: coordinate not a finite number");
                 continue;
             }
+            if (occupancy >= 0 && !isUnknown(row[occupancy])) {
+                const std::optional<float> o = checkedOccupancy(atom.label, parseFloat(row[occupancy]), notes_);
+                if (!o) continue;
+                atom.occupancy = *o;
+            }
             block_.atoms.push_back(std::move(atom));
         }
         if (values.size() % width != 0)
@@ -231,14 +275,41 @@ private:
         const auto& c = block_.cell;
         structure.setCell(c[0], c[1], c[2], c[3], c[4], c[5]);
         structure.setSpaceGroup(block_.spaceGroupText());
+        if (!block_.operations.empty()) useFileOperations(structure);
         for (const AtomRow& row : block_.atoms) {
             const std::string element =
                 row.type.empty() ? elementSymbolFromLabel(row.label) : elementSymbolFromType(row.type);
-            structure.addAtom(AtomSite(row.x, row.y, row.z, row.label, element));
+            AtomSite atom(row.x, row.y, row.z, row.label, element);
+            atom.setOccupancy(row.occupancy);
+            structure.addAtom(atom);
         }
         const std::string cellProblem = describeInvalidCell(structure);
         if (!cellProblem.empty()) notes_.problems.push_back(cellProblem);
         return structure;
+    }
+
+    // The file's operators win over its symbol when they form a group: they are
+    // what the author expanded with (another origin choice, a centred triclinic
+    // cell that no table lists). Unusable ones leave the symbol's.
+    void useFileOperations(CrystalStructure& structure) {
+        const FileOperations file = operationsFromTexts(block_.operations);
+        const std::string symbol = structure.spaceGroupName();
+        if (!file.error.empty()) {
+            notes_.problems.push_back("symmetry operators not usable (" + file.error + ")" +
+                                      (structure.spaceGroupSetting() ? "; the space-group symbol is used" : ""));
+            return;
+        }
+        if (!structure.spaceGroupSetting()) {
+            if (symbol.find_first_not_of(" \t") != std::string::npos)
+                notes_.problems.push_back("space group \"" + symbol + "\" not recognised; the file's " +
+                                          std::to_string(file.operations.size()) + " symmetry operators are used");
+        } else if (!sameOperationSet(structure.symmetryOperations(), file.operations)) {
+            notes_.problems.push_back("the file's symmetry operators differ from those of \"" + symbol +
+                                      "\"; the file's operators are used");
+        } else {
+            return;  // the same group: keep the symbol's operations
+        }
+        structure.setSymmetryOperations(file.operations);
     }
 
     LineSource lines_;

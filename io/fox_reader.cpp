@@ -8,6 +8,7 @@
 
 #include "io/cell_check.h"
 #include "io/input_file.h"
+#include "io/occupancy.h"
 #include "io/parse_float.h"
 #include "io/quaternion_rotation.h"
 #include "io/rhombohedral_axes.h"
@@ -108,7 +109,14 @@ private:
             for (int k = 0; k < 3; ++k) p[k] = fractional[k] + position_[k];
         }
         // A lone atom is written in fractional coordinates already.
-        structure_.addAtom(AtomSite(p[0], p[1], p[2], label, type));
+        AtomSite atom(p[0], p[1], p[2], label, type);
+        const std::string occupancy = extractXmlAttribute(line, "Occup");
+        if (!occupancy.empty()) {
+            const std::optional<float> o = checkedOccupancy(label, parseFloat(occupancy), notes_);
+            if (!o) return;
+            atom.setOccupancy(*o);
+        }
+        structure_.addAtom(atom);
     }
 
     std::istream& in_;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "io/run_log.h"
+#include "symmetry/coincident_sites.h"
 
 bool openForReading(const std::string& path, std::ifstream& in) {
     std::error_code error;
@@ -22,5 +23,12 @@ CrystalStructure readLogged(std::istream* in, const std::string& startLine, Read
         return CrystalStructure();
     }
     n.opened = true;
-    return parse(*in, n);
+    CrystalStructure structure = parse(*in, n);
+    // Atoms the file lists separately on one site (mixed or disordered sites)
+    // are kept apart; the user should know they were found.
+    const std::vector<AtomSite>& atoms = structure.originalAtoms();
+    for (const auto& [i, j] : coincidentAsymmetricAtoms(structure))
+        n.problems.push_back("atoms " + atoms[i].label() + " and " + atoms[j].label() +
+                             " share one site; both are kept with their occupancies");
+    return structure;
 }

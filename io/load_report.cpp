@@ -7,7 +7,9 @@ LoadReport makeLoadReport(const std::string& fileName, const std::string& path, 
     report.path = path;
     report.opened = notes.opened;
     report.spaceGroupText = structure.spaceGroupName();
-    report.spaceGroupRecognised = structure.spaceGroupSetting() != nullptr && structure.spaceGroupRecognised();
+    // The file's own operators give a structure its symmetry as well as a symbol does.
+    report.spaceGroupRecognised = (structure.spaceGroupSetting() != nullptr && structure.spaceGroupRecognised()) ||
+                                  structure.operationsFromFile();
     report.atomCount = structure.originalAtoms().size();
     report.problems = notes.problems;
     return report;

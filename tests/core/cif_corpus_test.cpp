@@ -34,6 +34,7 @@ struct Ours {
     bool opened = false;
     std::size_t asymmetricAtoms = 0;
     bool expansionComplete = false;  // some cell content for every file with atoms
+    bool partlyOccupied = false;     // some atom with occupancy below 1
     double cell[6] = {};
     int total = 0;
     ElementCounts perElement;
@@ -49,28 +50,9 @@ struct KnownDisagreement {
 };
 const std::vector<KnownDisagreement>& knownDisagreements() {
     static const std::vector<KnownDisagreement> table = {
-        {"gemmi resolves no group from the full symbol 'I 2/b 2/a 2/m' and keeps the asymmetric unit; we fall "
-         "back to the number 72 that the file also gives",
-         false, {"zeolites/SAF.cif"}},
-        {"gemmi resolves no group from a cubic symbol written without the bar ('I m 3 m', 'P n 3 m') and keeps "
-         "the asymmetric unit; we expand it",
-         false,
-         {"ice/H2O-Ice-VII.cif", "zeolites/ACO.cif", "zeolites/ANA.cif", "zeolites/AST.cif", "zeolites/CLO.cif",
-          "zeolites/KFI.cif", "zeolites/LTA.cif", "zeolites/MEP.cif", "zeolites/PAU.cif", "zeolites/RHO.cif",
-          "zeolites/SOD.cif", "zeolites/TSC.cif"}},
-        {"gemmi resolves no group from 'F d 3 m'; we take origin choice 1 while the file's own operators are "
-         "origin choice 2",
-         false, {"zeolites/FAU.cif", "zeolites/MTN.cif"}},
-        {"gemmi resolves no group from a symbol with a trailing 'S'; we read the symbol without it, in the standard "
-         "origin, while the file's own operators are that group with a shifted origin",
-         false, {"oxides/PdO.cif", "silicates/Be3Al2(SiO3)6-Beryl.cif"}},
-        {"non-standard centred triclinic 'C 1' / 'C -1', none of the 530 settings: we expand nothing, gemmi "
-         "applies the centring",
-         false,
-         {"clays/Al2Si2O9H4-Kaolinite.cif", "clays/AlSi2O6H-Pyrophyllite.cif", "clays/Mg2Al2SiO9H4-Amesite.cif"}},
-        {"'R 3 c {rhombohedral axes}' (on a hexagonal cell) resolves in neither reader: gemmi keeps the "
-         "asymmetric unit, we expand nothing",
-         false, {"other/LiNbO3-LithiumNiobate.cif"}},
+        {"non-standard centred triclinic 'C 1' / 'C -1', expanded by the file's own operators on both sides: "
+         "gemmi names the hydroxyl and mixed-site labels X where we read O, Mg, Al",
+         false, {"clays/AlSi2O6H-Pyrophyllite.cif", "clays/Mg2Al2SiO9H4-Amesite.cif"}},
         {"no space group and '?' coordinates: gemmi keeps one site at NaN, we read no atom", false,
          {"halides/AlCl3.cif"}},
         {"images of one site 0.2-0.3 A apart (split H and water sites, La 0.1 A off a mirror, spinel O at an "
@@ -78,11 +60,6 @@ const std::vector<KnownDisagreement>& knownDisagreements() {
          false,
          {"hydroxides/Mg(OH)2-Brucite.cif", "oxides/La2O3-LanthanumOxide-A.cif", "oxides/CoFe2O4.cif",
           "oxides/NiFe2O4.cif", "clays/Fe2.25Cl0.5H2.75-Fougerite.cif"}},
-        {"both readers take origin choice 1 from the symbol while the file's own operators are origin choice 2; "
-         "the misplaced images fall 0.01-0.4 A apart, which gemmi merges and we keep",
-         false,
-         {"zeolites/AFR.cif", "zeolites/AWW.cif", "zeolites/EON.cif", "zeolites/LTN.cif", "zeolites/SAV.cif",
-          "zeolites/SSY.cif", "zeolites/VNI.cif"}},
         {"element from a label without a type symbol: we read 'OW1' as O, 'HN1' as H and 'Wat5' as W, gemmi "
          "gives X",
          true,
@@ -149,6 +126,7 @@ Ours load(const std::string& relativePath) {
     Ours ours;
     ours.opened = notes.opened;
     ours.asymmetricAtoms = s.originalAtoms().size();
+    for (const AtomSite& atom : s.originalAtoms()) ours.partlyOccupied = ours.partlyOccupied || atom.occupancy() < 1;
     const double cell[6] = {s.a(), s.b(), s.c(), s.alpha(), s.beta(), s.gamma()};
     std::copy(cell, cell + 6, ours.cell);
     countUniqueSites(s, ours);
@@ -247,4 +225,22 @@ TEST(CifCorpus, CellAndUnitCellContentAgreeWithGemmi) {
                                                    [&](const Reference& r) { return r.read && r.path == path; });
             EXPECT_TRUE(listedAndRead) << "table names a file gemmi did not read: " << path;
         }
+}
+
+TEST(CifCorpus, PartlyOccupiedFilesLoadAndRutileHasSixAtoms) {
+    if (!corpusInstalled()) GTEST_SKIP() << corpusRoot << " absent (Debian package libavogadro-data)";
+    std::size_t partly = 0;
+    for (std::size_t i = 0; i < corpus().references.size(); ++i) {
+        const Ours& ours = corpus().ours[i];
+        if (!ours.partlyOccupied) continue;
+        ++partly;
+        EXPECT_GT(ours.total, 0) << corpus().references[i].path;
+    }
+    EXPECT_EQ(partly, 25u);
+
+    ReadNotes notes;
+    CrystalStructure rutile = StructureReader().readCifFile(std::string(corpusRoot) + "/oxides/TiO2-Rutile.cif", &notes);
+    ElementCounts counts;
+    for (const AtomSite& atom : rutile.getCellAtoms()) ++counts[elementKey(atom)];
+    EXPECT_EQ(counts, (ElementCounts{{"O", 4}, {"Ti", 2}}));
 }
