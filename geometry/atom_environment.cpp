@@ -107,10 +107,12 @@ void AtomEnvironment::collectEnvironmentAtoms() {
                 if (i == 0 && j == 0 && k == 0) continue;
                 float shift[3];
                 structure_.fracToCartesian(float(i), float(j), float(k), shift);
+                // A copy, not a rebuild from the element number: an unknown element
+                // shares its number with Lr and would gain Lr's mass in every cell but
+                // its own.
                 for (const AtomSite& atom : cell) {
-                    environmentAtoms_.emplace_back(atom.x() + shift[0], atom.y() + shift[1], atom.z() + shift[2],
-                                                   atom.label(), atom.elementNumber());
-                    environmentAtoms_.back().setOccupancy(atom.occupancy());
+                    environmentAtoms_.push_back(atom);
+                    environmentAtoms_.back().setXYZ(atom.x() + shift[0], atom.y() + shift[1], atom.z() + shift[2]);
                 }
             }
     centreAtoms_ = structure_.toCartesianAtoms(centresOf(structure_, includeHydrogens_));

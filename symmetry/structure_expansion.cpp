@@ -1,4 +1,5 @@
 // The symmetry expansion of a structure's asymmetric unit and the edits of it.
+#include <array>
 #include <cmath>
 
 #include "model/crystal_structure.h"
@@ -45,18 +46,42 @@ void CrystalStructure::expandAsymmetricUnit() {
     if (!cellAtoms_.empty()) resetDerivedAtoms();
     for (AtomSite& atom : asymmetricAtoms_) {
         // An atom on a special position is its own image under some operations:
-        // those images are the same atom and are kept once.
+        // those images are one atom. Files round coordinates (0.6667 for 2/3), so
+        // such images lie a little apart; the atom is placed at their mean, the
+        // position the symmetry implies, whichever of them the file wrote.
         const std::size_t first = cellAtoms_.size();
+        std::vector<std::array<double, 3>> sums;
+        std::vector<int> counts;
         for (std::size_t k = 0; k < symmetryOperations_.size(); ++k) {
             AtomSite image = imageOf(atom, symmetryOperations_[k]);
             wrapIntoCell(image);
-            bool seen = false;
-            for (std::size_t i = first; i < cellAtoms_.size() && !seen; ++i) seen = sameSite(cellAtoms_[i], image);
-            if (seen) continue;
-            image.setMultiplicity(1);
-            if (cellAtoms_.size() > first) imageAtoms_.push_back(image);
-            cellAtoms_.push_back(std::move(image));
+            std::size_t i = first;
+            while (i < cellAtoms_.size() && !sameSite(cellAtoms_[i], image)) ++i;
+            const double p[3] = {image.x(), image.y(), image.z()};
+            if (i == cellAtoms_.size()) {
+                image.setMultiplicity(1);
+                cellAtoms_.push_back(std::move(image));
+                sums.push_back({p[0], p[1], p[2]});
+                counts.push_back(1);
+                continue;
+            }
+            const double kept[3] = {cellAtoms_[i].x(), cellAtoms_[i].y(), cellAtoms_[i].z()};
+            for (int c = 0; c < 3; ++c) {
+                const double d = p[c] - kept[c];
+                sums[i - first][c] += kept[c] + (d - std::nearbyint(d));
+            }
+            ++counts[i - first];
         }
+        for (std::size_t i = first; i < cellAtoms_.size(); ++i) {
+            const std::size_t n = i - first;
+            if (counts[n] == 1) continue;
+            cellAtoms_[i].setXYZ(static_cast<float>(sums[n][0] / counts[n]), static_cast<float>(sums[n][1] / counts[n]),
+                                 static_cast<float>(sums[n][2] / counts[n]));
+            wrapIntoCell(cellAtoms_[i]);
+        }
+        if (cellAtoms_.size() > first)
+            imageAtoms_.insert(imageAtoms_.end(), cellAtoms_.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                               cellAtoms_.end());
         atom.setMultiplicity(static_cast<int>(cellAtoms_.size() - first));
     }
     if (wrapAsymmetricAtoms_)

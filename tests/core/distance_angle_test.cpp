@@ -128,8 +128,10 @@ TEST(TriangleRecord, PerimeterMeanAngleAndWeight) {
         {"right 3-4-5", at(0, 0, 0), at(3, 0, 0), at(0, 4, 0), 12, 56.07249f, 3 * 12.011f},
         {"half-occupied corner", at(0, 0, 0), half, at(0, 4, 0), 12, 56.07249f, 1.5f * 12.011f},
         {"collinear", at(0, 0, 0), at(1, 0, 0), at(3, 0, 0), 6, 0, 3 * 12.011f},
-        // Nearly straight: atan2 still finds the small angles (acos of a rounded cosine gave 0).
-        {"nearly collinear", at(0, 0, 0), at(1, 1e-4f, 0), at(2, 0, 0), 4, 0.180786f, 3 * 12.011f},
+        // Nearly straight: atan2 still finds the small angles (acos of a rounded cosine gave 0) ...
+        {"nearly collinear", at(0, 0, 0), at(1, 1e-3f, 0), at(2, 0, 0), 4, 0.838971f, 3 * 12.011f},
+        // ... but within 1e-4 Å of a line the atoms are on it: float rounding, not geometry.
+        {"collinear but for rounding", at(0, 0, 0), at(1, 5e-5f, 0), at(2, 0, 0), 4, 0, 3 * 12.011f},
     };
     for (const auto& c : cases) {
         const std::optional<TriangleRecord> t = triangleRecord(c.a1, c.a2, c.a3, 15);
