@@ -125,9 +125,22 @@ float measure(const Described& a, const Described& b, const Parameters& p) {
     return compareFingerPrints(a.curve, b.curve, from, to, p.step);
 }
 
+Parameters parametersOf(SimilarityMethod method, const SimilaritySettings& settings) {
+    return Parameters{method, settings, static_cast<int>(std::trunc(settings.to)), static_cast<float>(settings.step),
+                      usesGaussian(method) ? static_cast<float>(1.0 / settings.peakWidth) : 0.0f};
+}
+
 bool cancelled(const SimilarityOptions& options) { return options.progress && options.progress->cancel; }
 
 }  // namespace
+
+StructureFingerprint computeFingerprint(const LoadedStructure& structure, SimilarityMethod method,
+                                        const SimilaritySettings& settings) {
+    SimilaritySettings quiet = settings;
+    quiet.writeFingerPrints = false;
+    Described d = describe(structure, 0, parametersOf(method, quiet));
+    return StructureFingerprint{std::move(d.curve), std::move(d.field), std::move(d.problem)};
+}
 
 SimilarityResult runSimilarity(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
                                const SimilaritySettings& settings, const SimilarityOptions& options) {
@@ -136,8 +149,7 @@ SimilarityResult runSimilarity(const std::vector<LoadedStructure>& structures, S
     if (!result.error.empty()) return result;
     const auto started = std::chrono::steady_clock::now();
 
-    Parameters p{method, settings, static_cast<int>(std::trunc(settings.to)), static_cast<float>(settings.step),
-                 usesGaussian(method) ? static_cast<float>(1.0 / settings.peakWidth) : 0.0f};
+    const Parameters p = parametersOf(method, settings);
     const int n = static_cast<int>(structures.size());
     std::vector<Described> described(n);
     parallelFor(n, options.threads, [&](int i) {

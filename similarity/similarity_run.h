@@ -28,6 +28,18 @@ struct SimilarityResult {
     std::vector<std::string> problems;  // structures that could not be described, one line each
 };
 
+// One structure's fingerprint as a command compares it: a sampled curve
+// (samples at j·step), or for distance-angle a field of perimeter rows and
+// mean-angle columns. `problem` says why a structure has no environment.
+struct StructureFingerprint {
+    std::vector<float> curve;
+    std::vector<std::vector<float>> field;
+    std::string problem;
+};
+// Nothing is written or logged; settings are not checked (see validateSettings).
+StructureFingerprint computeFingerprint(const LoadedStructure& structure, SimilarityMethod method,
+                                        const SimilaritySettings& settings);
+
 // One similarity command over every structure, in list order: a fingerprint
 // per structure (written to its file when asked), then every pair compared.
 // Fingerprints and matrix rows are computed in parallel with results that do
