@@ -1,6 +1,10 @@
 #include "symmetry/view_groups.h"
 
+#include <array>
 #include <cmath>
+#include <string>
+#include <tuple>
+#include <unordered_map>
 
 #include "geometry/geometry.h"
 
@@ -23,7 +27,56 @@ AtomSite imageUnderOperation(const AtomSite& atom, const SymmetryOperation& op) 
     return image;
 }
 
+// Remembers places and tells whether one is new, within the coincidence
+// tolerance: a hash of grid cells of that size, searched with their neighbours.
+class PlaceSet {
+public:
+    bool insertIfNew(const std::array<double, 6>& place) {
+        const double t = atomCoincidenceTolerance;
+        std::array<long, 3> cell;
+        for (int k = 0; k < 3; ++k) cell[k] = static_cast<long>(std::floor(place[k] / t));
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dy = -1; dy <= 1; ++dy)
+                for (long dz = -1; dz <= 1; ++dz) {
+                    const auto found = cells_.find(key({cell[0] + dx, cell[1] + dy, cell[2] + dz}));
+                    if (found == cells_.end()) continue;
+                    for (const std::array<double, 6>& other : found->second)
+                        if (near(place, other)) return false;
+                }
+        cells_[key(cell)].push_back(place);
+        return true;
+    }
+
+private:
+    static bool near(const std::array<double, 6>& a, const std::array<double, 6>& b) {
+        const double t = atomCoincidenceTolerance;
+        double first = 0, second = 0;
+        for (int k = 0; k < 3; ++k) {
+            first += (a[k] - b[k]) * (a[k] - b[k]);
+            second += (a[k + 3] - b[k + 3]) * (a[k + 3] - b[k + 3]);
+        }
+        return first < t * t && second < t * t;
+    }
+    static std::string key(const std::array<long, 3>& cell) {
+        return std::string(reinterpret_cast<const char*>(cell.data()), sizeof(long) * 3);
+    }
+    std::unordered_map<std::string, std::vector<std::array<double, 6>>> cells_;
+};
+
+bool finite(const AtomSite& atom) {
+    return std::isfinite(atom.x()) && std::isfinite(atom.y()) && std::isfinite(atom.z());
+}
+
 }  // namespace
+
+std::vector<AtomSite> distinctViewAtoms(const std::vector<AtomGroup>& molecules) {
+    std::vector<AtomSite> atoms;
+    PlaceSet places;
+    for (const AtomGroup& group : molecules)
+        for (const AtomSite& atom : group.atoms)
+            if (!finite(atom) || places.insertIfNew({atom.x(), atom.y(), atom.z(), 0, 0, 0})) atoms.push_back(atom);
+    return atoms;
+}
 
 const std::vector<float>& centroidOf(AtomGroup& group) {
     if (group.centroid.empty() && !group.atoms.empty()) {
@@ -68,12 +121,18 @@ bool bonded(const AtomSite& a, const AtomSite& b, double d) {
 
 std::vector<Bond> computeBonds(const std::vector<AtomGroup>& molecules) {
     std::vector<Bond> bonds;
+    PlaceSet drawn;
     for (const AtomGroup& group : molecules)
         for (std::size_t i = 0; i < group.atoms.size(); ++i)
             for (std::size_t j = i + 1; j < group.atoms.size(); ++j) {
                 const AtomSite& a = group.atoms[i];
                 const AtomSite& b = group.atoms[j];
-                if (bonded(a, b, distanceBetween(pointOf(a), pointOf(b))))
+                if (!bonded(a, b, distanceBetween(pointOf(a), pointOf(b)))) continue;
+                // Both ends in a fixed order, so that a bond is found whichever end comes first.
+                const bool aFirst = std::make_tuple(a.x(), a.y(), a.z()) < std::make_tuple(b.x(), b.y(), b.z());
+                const AtomSite& p = aFirst ? a : b;
+                const AtomSite& q = aFirst ? b : a;
+                if (drawn.insertIfNew({p.x(), p.y(), p.z(), q.x(), q.y(), q.z()}))
                     bonds.push_back(Bond{{a.x(), a.y(), a.z()}, {b.x(), b.y(), b.z()}});
             }
     return bonds;

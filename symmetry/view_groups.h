@@ -15,6 +15,11 @@ void buildViewGroups(CrystalStructure& structure);
 // Mean position of the group's atoms, cached in the group once computed.
 const std::vector<float>& centroidOf(AtomGroup& group);
 
+// The atoms of `molecules` to draw: each place once. An atom on a special
+// position stands in several symmetry copies of the asymmetric unit at the same
+// place (within atomCoincidenceTolerance); it is one atom and is drawn once.
+std::vector<AtomSite> distinctViewAtoms(const std::vector<AtomGroup>& molecules);
+
 // A bond between the centres of two atoms of one group (Cartesian, Å).
 struct Bond {
     float first[3];
@@ -23,7 +28,8 @@ struct Bond {
 
 // Pairs i < j within each group of `molecules` whose distance d satisfies
 // r − t < d < r + t, r the sum of their covalent radii (pm × 0.01) and t the
-// sum of their bond tolerances. Atoms of different groups are never bonded.
+// sum of their bond tolerances. Atoms of different groups are never bonded;
+// a bond that two copies share (both ends in the same places) is listed once.
 std::vector<Bond> computeBonds(const std::vector<AtomGroup>& molecules);
 
 // Whether two atoms at distance d are bonded by that rule.

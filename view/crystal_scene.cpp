@@ -27,14 +27,13 @@ void recordCellBox(const DisplayedStructure& s) {
 }
 
 void recordAtoms(DisplayedStructure& s) {
-    for (const AtomGroup& molecule : s.viewMolecules())
-        for (const AtomSite& atom : molecule.atoms) {
-            glPushMatrix();
-            glTranslatef(atom.x(), atom.y(), atom.z());
-            setColour(s.colour);
-            gluSphere(s.quadric.get(), kAtomRadius, kAtomSlices, kAtomStacks);
-            glPopMatrix();
-        }
+    for (const AtomSite& atom : distinctViewAtoms(s.viewMolecules())) {
+        glPushMatrix();
+        glTranslatef(atom.x(), atom.y(), atom.z());
+        setColour(s.colour);
+        gluSphere(s.quadric.get(), kAtomRadius, kAtomSlices, kAtomStacks);
+        glPopMatrix();
+    }
 }
 
 // A unit cylinder along +z, turned onto the bond and stretched to its length;

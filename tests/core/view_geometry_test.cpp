@@ -1,11 +1,14 @@
 // What the 3D view computes without drawing: trackball, colours, images, bonds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "geometry/scene_geometry.h"
 #include "geometry/trackball.h"
 #include "model/colour_slots.h"
+#include "geometry/geometry.h"
 #include "symmetry/view_groups.h"
 
 namespace {
@@ -110,6 +113,32 @@ TEST(ViewGroups, ImagesMoveWholeIntoTheCell) {
     EXPECT_EQ(computeBonds(pair.viewMolecules()).size(), 2u);  // one per image, none between images
     pair.moveAsymmetricUnit(0.5f, 0, 0);
     EXPECT_TRUE(pair.viewGroups().empty());  // an edit drops the groups
+}
+
+TEST(ViewGroups, AnAtomOnASpecialPositionIsDrawnOnce) {
+    // Rutile: Ti on 2a and O on 4f appear in 16 copies of the asymmetric unit each;
+    // the cell holds 6 atoms, and the copies put them in 6 places (within the cell
+    // or moved whole by a lattice vector: at most the 2 + 4 places of each copy).
+    CrystalStructure rutile;
+    rutile.setCell(4.594f, 4.594f, 2.959f, 90, 90, 90);
+    rutile.setSpaceGroup("P 42/m n m");
+    rutile.addAtom(AtomSite(0, 0, 0, "Ti1", std::string("Ti")));
+    rutile.addAtom(AtomSite(0.3053f, 0.3053f, 0, "O1", std::string("O")));
+    buildViewGroups(rutile);
+    ASSERT_EQ(rutile.viewMolecules().size(), 16u);
+    const std::vector<AtomSite> drawn = distinctViewAtoms(rutile.viewMolecules());
+    EXPECT_LT(drawn.size(), 16u * 2);
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        for (std::size_t j = i + 1; j < drawn.size(); ++j)
+            EXPECT_GT(distanceBetween(pointOf(drawn[i]), pointOf(drawn[j])), 0.5) << i << " " << j;
+    // Each Ti–O bond of a copy is drawn once, however many copies share it.
+    const std::vector<Bond> bonds = computeBonds(rutile.viewMolecules());
+    for (std::size_t i = 0; i < bonds.size(); ++i)
+        for (std::size_t j = i + 1; j < bonds.size(); ++j) {
+            const bool same = std::equal(bonds[i].first, bonds[i].first + 3, bonds[j].first) &&
+                              std::equal(bonds[i].second, bonds[i].second + 3, bonds[j].second);
+            EXPECT_FALSE(same) << i << " " << j;
+        }
 }
 
 TEST(ViewGroups, BondRule) {
