@@ -12,7 +12,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri  # its tests, in a virtual display with Mesa
   imagemagick               # screenshots of the program for the README
   libavogadro-data          # real-world CIF corpus (/usr/share/avogadro2/crystals)
-  python3-spglib python3-gemmi python3-scipy  # regenerating the reference fixtures (tests/fixtures)
+  python3-spglib python3-gemmi python3-scipy python3-numpy  # regenerating the reference fixtures (tests/fixtures)
   python3-ase time          # the benchmark peer and peak-memory figures (scripts/bench-similarity.sh)
 )
 
