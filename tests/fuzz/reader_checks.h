@@ -21,7 +21,15 @@ inline void requireConsistentExpansion(CrystalStructure& structure) {
     const std::size_t originals = structure.originalAtoms().size();
     const std::size_t operations = structure.symmetryOperations().size();
     const std::vector<AtomSite>& cell = structure.getCellAtoms();
-    require(cell.size() == originals * operations);
+    // Each atom becomes its distinct images: between one and one per operation,
+    // and the cell holds exactly those.
+    std::size_t images = 0;
+    for (const AtomSite& atom : structure.getAsymmetricAtoms()) {
+        const std::size_t multiplicity = static_cast<std::size_t>(atom.multiplicity());
+        require(operations == 0 || (multiplicity >= 1 && multiplicity <= operations));
+        images += operations == 0 ? 0 : multiplicity;
+    }
+    require(cell.size() == images && images <= originals * operations);
     for (const AtomSite& atom : cell)
         require(wrapsIntoCell(atom.x()) && wrapsIntoCell(atom.y()) && wrapsIntoCell(atom.z()));
     require(structure.getCellAtomsCartesian().size() == cell.size());
