@@ -98,24 +98,35 @@ void AtomEnvironment::computeCellRange() {
 
 void AtomEnvironment::collectEnvironmentAtoms() {
     if (degenerate_ || (!centreAtoms_.empty() && !environmentAtoms_.empty())) return;
-    const std::vector<AtomSite> cell = withoutHydrogen(structure_.getCellAtomsCartesian(), includeHydrogens_);
-    environmentAtoms_ = withoutHydrogen(structure_.getImageAtomsCartesian(), includeHydrogens_);
+    // Each neighbour's position is computed from its fractional coordinates and
+    // cell index in double precision and rounded once, so that the same atom of
+    // the crystal lands on the same float however the file's cell was chosen.
+    const std::vector<AtomSite> cell = withoutHydrogen(structure_.getCellAtoms(), includeHydrogens_);
+    const auto& m = structure_.cell().fracToCart;
+    auto placed = [&m](const AtomSite& atom, int i, int j, int k) {
+        const double f[3] = {double(atom.x()) + i, double(atom.y()) + j, double(atom.z()) + k};
+        AtomSite copy = atom;
+        float p[3];
+        for (int row = 0; row < 3; ++row)
+            p[row] = static_cast<float>(double(m[row][0]) * f[0] + double(m[row][1]) * f[1] + double(m[row][2]) * f[2]);
+        copy.setXYZ(p[0], p[1], p[2]);
+        return copy;
+    };
+    environmentAtoms_.clear();
+    for (const AtomSite& atom : withoutHydrogen(structure_.getImageAtoms(), includeHydrogens_))
+        environmentAtoms_.push_back(placed(atom, 0, 0, 0));
     const CellRange& r = cellRange_;
     for (int i = r.low[0]; i <= r.high[0]; ++i)
         for (int j = r.low[1]; j <= r.high[1]; ++j)
             for (int k = r.low[2]; k <= r.high[2]; ++k) {
                 if (i == 0 && j == 0 && k == 0) continue;
-                float shift[3];
-                structure_.fracToCartesian(float(i), float(j), float(k), shift);
                 // A copy, not a rebuild from the element number: an unknown element
                 // shares its number with Lr and would gain Lr's mass in every cell but
                 // its own.
-                for (const AtomSite& atom : cell) {
-                    environmentAtoms_.push_back(atom);
-                    environmentAtoms_.back().setXYZ(atom.x() + shift[0], atom.y() + shift[1], atom.z() + shift[2]);
-                }
+                for (const AtomSite& atom : cell) environmentAtoms_.push_back(placed(atom, i, j, k));
             }
-    centreAtoms_ = structure_.toCartesianAtoms(centresOf(structure_, includeHydrogens_));
+    centreAtoms_.clear();
+    for (const AtomSite& atom : centresOf(structure_, includeHydrogens_)) centreAtoms_.push_back(placed(atom, 0, 0, 0));
 }
 
 double AtomEnvironment::centreWeightTotal(const std::vector<AtomSite>& centres) {

@@ -5,6 +5,8 @@
 // precision; TESSARA_WRITE_CANDIDATE_FIXTURE=1 rewrites it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -80,6 +82,7 @@ TEST(CandidateMatrices, AgreeWithTheCommittedMatrices) {
         for (std::size_t i = 0; i < result.matrix.size(); ++i)
             for (std::size_t j = 0; j < result.matrix.size(); ++j)
                 worst = std::max(worst, std::fabs(double(result.matrix[i][j]) - found->second[i][j]));
+        std::printf("%-15s largest change from the committed matrix %.2e\n", name, worst);
         EXPECT_LT(worst, c.tolerance) << name;
     }
     setRunLogEnabled(true);

@@ -14,12 +14,13 @@
 namespace {
 
 // One carbon atom whose only neighbour within reach is its inversion image
-// 1.5 Å away, across a cell face of a 100 Å cube: exactly one pair.
+// 1.5 Å away, across a cell face of a 96 Å cube: exactly one pair. Both
+// positions are exact in binary (x = 2^-7), so the distance is exactly 1.5.
 CrystalStructure onePairAt150() {
     CrystalStructure s;
-    s.setCell(100, 100, 100, 90, 90, 90);
+    s.setCell(96, 96, 96, 90, 90, 90);
     s.setSpaceGroup("P-1");
-    s.addAtom(AtomSite(0.0075f, 0.5f, 0.5f, "C1", std::string("C")));
+    s.addAtom(AtomSite(0.0078125f, 0.5f, 0.5f, "C1", std::string("C")));
     return s;
 }
 
