@@ -204,18 +204,22 @@ TEST(Cluster, RejectsARaggedMatrix) {
     EXPECT_THROW(findClosestPair(ragged, {}), std::invalid_argument);
 }
 
-// Coarse values make many exact ties; NaN, -1 and infinity are sprinkled in.
+// Coarse values make many exact ties; NaN, -1, infinity, 1e9 and negative
+// values whose means can come out as -1 are sprinkled in; some matrices are
+// not symmetric (only the upper triangle counts).
 TEST(Cluster, AgreesWithThePlainRuleOnAwkwardMatrices) {
     std::mt19937 random(20240611);
-    const float specials[] = {kNaN, -1.0f, kInf, 0.0f};
-    for (int round = 0; round < 60; ++round) {
-        const auto n = static_cast<std::size_t>(2 + round % 23);
+    const float specials[] = {kNaN, -1.0f, kInf, 0.0f, 1.0e9f, -3.0f, 1.0f, -kInf};
+    for (int round = 0; round < 260; ++round) {
+        const auto n = static_cast<std::size_t>(2 + round % 41);
         std::vector<float> upper(n * (n - 1) / 2);
         for (float& v : upper) {
             const unsigned draw = random() % 40;
-            v = draw < 4 && round % 3 == 0 ? specials[draw] : static_cast<float>(draw % 8) * 0.125f;
+            v = draw < 8 && round % 3 == 0 ? specials[draw] : static_cast<float>(draw % 8) * 0.125f;
         }
-        const SimilarityMatrix matrix = symmetric(n, upper);
+        SimilarityMatrix matrix = symmetric(n, upper);
+        if (round % 5 == 4)
+            for (std::size_t a = 1; a < n; ++a) matrix[a][0] = 0.5f;  // below the diagonal: never read
         const Clustering fast = clusterMatrix(matrix);
         const Clustering plain = plainClustering(matrix);
         ASSERT_EQ(text(fast.merges), text(plain.merges)) << "round " << round;
