@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make            # the build
+  libopenblas-dev           # the similarity matrix as inner products
   libgtest-dev              # tests
   libbenchmark-dev          # benchmarks
   clang libclang-rt-14-dev  # libFuzzer targets (tests/fuzz)

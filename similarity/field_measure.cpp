@@ -19,9 +19,8 @@ std::size_t indexOf(double v, std::size_t low, std::size_t high) {
     return v >= static_cast<double>(high) ? high : static_cast<std::size_t>(v);
 }
 
-RowRange rowRange(const DistanceAngleField& a, double from, double to, double step) {
+RowRange rowRange(std::size_t rows, double from, double to, double step) {
     const double inverse = 1 / step;
-    const std::size_t rows = a.size();
     const double end = std::trunc(std::trunc(to) * inverse);
     // A negative end compares as a huge unsigned number and so becomes the row count.
     const std::size_t last = end < 0 ? rows : indexOf(end, 0, rows);
@@ -75,7 +74,7 @@ void measureBatch(const DistanceAngleField& a, const DistanceAngleField* const* 
 }  // namespace
 
 float fieldMeasure(const DistanceAngleField& a, const DistanceAngleField& b, double from, double to, double step) {
-    const RowRange range = rowRange(a, from, to, step);
+    const RowRange range = rowRange(a.size(), from, to, step);
     if (!comparable(a, b, range)) return std::numeric_limits<float>::quiet_NaN();
     const DistanceAngleField* other = &b;
     float result;
@@ -85,7 +84,7 @@ float fieldMeasure(const DistanceAngleField& a, const DistanceAngleField& b, dou
 
 std::vector<float> fieldMeasures(const DistanceAngleField& a, const std::vector<const DistanceAngleField*>& others,
                                  double from, double to, double step) {
-    const RowRange range = rowRange(a, from, to, step);
+    const RowRange range = rowRange(a.size(), from, to, step);
     std::vector<float> results(others.size(), std::numeric_limits<float>::quiet_NaN());
     // The comparable fields, batched; the others stay NaN.
     std::vector<const DistanceAngleField*> fields;
@@ -108,4 +107,10 @@ std::vector<float> fieldMeasures(const DistanceAngleField& a, const std::vector<
     run(std::size_t{4}, measureBatch<4>);
     run(std::size_t{1}, measureBatch<1>);
     return results;
+}
+
+void comparedRows(std::size_t rows, double from, double to, double step, std::size_t& first, std::size_t& end) {
+    const RowRange range = rowRange(rows, from, to, step);
+    first = range.first;
+    end = range.end;
 }

@@ -15,3 +15,6 @@ float fieldMeasure(const DistanceAngleField& a, const DistanceAngleField& b, dou
 // once for several others at a time.
 std::vector<float> fieldMeasures(const DistanceAngleField& a, const std::vector<const DistanceAngleField*>& others,
                                  double from, double to, double step);
+
+// The rows [first, end) of a field of `rows` rows that the 2-D measure compares.
+void comparedRows(std::size_t rows, double from, double to, double step, std::size_t& first, std::size_t& end);

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-namespace {
-
-// The compared samples [start, end) of a curve of `size` samples.
-void sampleRange(std::size_t size, float from, float to, float step, std::size_t& start, std::size_t& end) {
+void comparedSamples(std::size_t size, float from, float to, float step, std::size_t& start, std::size_t& end) {
     const double inv = 1.0 / double(step);
     const double first = std::trunc(std::trunc(double(from)) * inv);
     const double last = std::trunc(std::floor(double(to) * inv));
@@ -13,12 +10,10 @@ void sampleRange(std::size_t size, float from, float to, float step, std::size_t
     end = last < 0 || !(last <= double(size)) ? size : static_cast<std::size_t>(last);
 }
 
-}  // namespace
-
 float compareFingerPrints(const std::vector<float>& a, const std::vector<float>& b, float from, float to, float step) {
     if (a.size() != b.size()) return -1;
     std::size_t start, end;
-    sampleRange(a.size(), from, to, step, start, end);
+    comparedSamples(a.size(), from, to, step, start, end);
     float sum = 0, total = 0;
     for (std::size_t p = start; p < end; ++p) {
         const double difference = double(a[p]) - double(b[p]);
@@ -32,7 +27,7 @@ float compareSignedFingerPrints(const std::vector<float>& a, const std::vector<f
                                 float step) {
     if (a.size() != b.size()) return -1;
     std::size_t start, end;
-    sampleRange(a.size(), from, to, step, start, end);
+    comparedSamples(a.size(), from, to, step, start, end);
     double sum = 0, squaresA = 0, squaresB = 0;
     for (std::size_t p = start; p < end; ++p) {
         const double x = a[p], y = b[p];

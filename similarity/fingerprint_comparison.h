@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // Dissimilarity of two sampled fingerprints over the samples from
@@ -15,3 +16,7 @@ float compareFingerPrints(const std::vector<float>& a, const std::vector<float>&
 // the lengths differ; NaN when the range is empty or a curve is zero in it.
 float compareSignedFingerPrints(const std::vector<float>& a, const std::vector<float>& b, float from, float to,
                                 float step);
+
+// The samples [start, end) of a curve of `size` samples that the 1-D measures
+// compare: from trunc(from)/step up to floor(to/step), within the curve.
+void comparedSamples(std::size_t size, float from, float to, float step, std::size_t& start, std::size_t& end);

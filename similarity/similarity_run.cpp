@@ -1,5 +1,7 @@
 #include "similarity/similarity_run.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "similarity/fingerprint_comparison.h"
 #include "similarity/fingerprint_files.h"
 #include "similarity/gaussian_window.h"
+#include "similarity/gram_measure.h"
 #include "similarity/histogram_fingerprint.h"
 #include "similarity/parallel_for.h"
 #include "similarity/pdf_fingerprint.h"
@@ -118,13 +121,6 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
     return out;
 }
 
-float measure(const Described& a, const Described& b, const Parameters& p) {
-    const float from = float(std::max(0.0, p.settings.from)), to = float(p.settings.to);
-    // G(r) changes sign: its products may sum to about 0.
-    if (p.method == SimilarityMethod::Pdf) return compareSignedFingerPrints(a.curve, b.curve, from, to, p.step);
-    return compareFingerPrints(a.curve, b.curve, from, to, p.step);
-}
-
 Parameters parametersOf(SimilarityMethod method, const SimilaritySettings& settings) {
     return Parameters{method, settings, static_cast<int>(std::trunc(settings.to)), static_cast<float>(settings.step),
                       usesGaussian(method) ? static_cast<float>(1.0 / settings.peakWidth) : 0.0f};
@@ -142,6 +138,77 @@ StructureFingerprint computeFingerprint(const LoadedStructure& structure, Simila
     return StructureFingerprint{std::move(d.curve), std::move(d.field), std::move(d.problem)};
 }
 
+namespace {
+
+// The compared samples of one described structure, appended to `rows`.
+void appendSamples(const Described& d, const Parameters& p, std::vector<float>& rows) {
+    if (p.method == SimilarityMethod::DistanceAngle) {
+        std::size_t first, end;
+        comparedRows(d.field.size(), p.settings.from, p.settings.to, p.settings.step, first, end);
+        for (std::size_t r = first; r < end; ++r) rows.insert(rows.end(), d.field[r].begin(), d.field[r].end());
+    } else {
+        std::size_t start, end;
+        comparedSamples(d.curve.size(), float(std::max(0.0, p.settings.from)), float(p.settings.to), p.step, start,
+                        end);
+        rows.insert(rows.end(), d.curve.begin() + static_cast<std::ptrdiff_t>(start),
+                    d.curve.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+}
+
+// The same, padded or cut to `length`: within one command every fingerprint
+// has one shape, and a structure without one (a broken cell) still gets a row.
+void appendCompared(const Described& d, const Parameters& p, std::size_t length, std::vector<float>& rows) {
+    const std::size_t before = rows.size();
+    appendSamples(d, p, rows);
+    rows.resize(before + length, 0.0f);
+}
+
+std::size_t comparedLength(const Described& d, const Parameters& p) {
+    std::vector<float> scratch;
+    appendSamples(d, p, scratch);
+    return scratch.size();
+}
+
+}  // namespace
+
+MeasureForm measureForm(SimilarityMethod method) {
+    switch (method) {
+        case SimilarityMethod::Pdf: return MeasureForm::Signed;
+        case SimilarityMethod::DistanceAngle: return MeasureForm::Field;
+        default: return MeasureForm::Ratio;
+    }
+}
+
+FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
+                                   const SimilaritySettings& settings, const SimilarityOptions& options) {
+    FingerprintSet set;
+    set.form = measureForm(method);
+    const Parameters p = parametersOf(method, settings);
+    const int n = static_cast<int>(structures.size());
+    std::vector<Described> described(static_cast<std::size_t>(n));
+    parallelFor(n, options.threads, [&](int i) {
+        if (cancelled(options)) return;
+        described[static_cast<std::size_t>(i)] = describe(structures[static_cast<std::size_t>(i)], i, p);
+        // Only the compared samples are kept, in single precision: the rest goes now.
+        if (options.progress) ++options.progress->fingerprintsDone;
+    });
+    if (cancelled(options)) {
+        set.cancelled = true;
+        return set;
+    }
+    set.rows.count = static_cast<std::size_t>(n);
+    for (const Described& d : described) set.rows.length = std::max(set.rows.length, comparedLength(d, p));
+    set.rows.values.reserve(set.rows.count * set.rows.length);
+    for (std::size_t i = 0; i < described.size(); ++i) {
+        Described& d = described[i];
+        appendCompared(d, p, set.rows.length, set.rows.values);
+        if (!d.problem.empty()) set.problems.push_back(structures[i].fileName + ": " + d.problem);
+        set.logLines.insert(set.logLines.end(), d.logLines.begin(), d.logLines.end());
+        d = Described{};
+    }
+    return set;
+}
+
 SimilarityResult runSimilarity(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
                                const SimilaritySettings& settings, const SimilarityOptions& options) {
     SimilarityResult result;
@@ -149,42 +216,32 @@ SimilarityResult runSimilarity(const std::vector<LoadedStructure>& structures, S
     if (!result.error.empty()) return result;
     const auto started = std::chrono::steady_clock::now();
 
-    const Parameters p = parametersOf(method, settings);
-    const int n = static_cast<int>(structures.size());
-    std::vector<Described> described(n);
-    parallelFor(n, options.threads, [&](int i) {
-        if (cancelled(options)) return;
-        described[i] = describe(structures[i], i, p);
-        if (options.progress) ++options.progress->fingerprintsDone;
-    });
-
-    result.matrix.assign(n, std::vector<float>(n, 0.0f));
-    // The measure is symmetric to the bit, so each pair is compared once.
-    parallelFor(n, options.threads, [&](int i) {
-        if (cancelled(options)) return;
-        if (method == SimilarityMethod::DistanceAngle) {
-            std::vector<const DistanceAngleField*> others;
-            for (int j = i; j < n; ++j) others.push_back(&described[j].field);
-            const std::vector<float> row =
-                fieldMeasures(described[i].field, others, settings.from, settings.to, settings.step);
-            for (int j = i; j < n; ++j) result.matrix[i][j] = result.matrix[j][i] = row[j - i];
-        } else {
-            for (int j = i; j < n; ++j)
-                result.matrix[i][j] = result.matrix[j][i] = measure(described[i], described[j], p);
-        }
-        if (options.progress) ++options.progress->rowsDone;
-    });
-    if (cancelled(options)) {
+    FingerprintSet set = computeFingerprints(structures, method, settings, options);
+    const std::size_t n = structures.size();
+    if (!set.cancelled) {
+        result.matrix.assign(n, std::vector<float>(n, 0.0f));
+        std::atomic<std::size_t> entriesDone{0};
+        const double total = double(n) * double(n + 1) / 2;
+        set.cancelled = !gramMeasures(
+            set.rows, set.form, options.threads,
+            [&](const MeasureBlock& block) {
+                std::size_t entries = 0;
+                for (std::size_t i = block.rowBegin; i < block.rowEnd; ++i)
+                    for (std::size_t j = std::max(i, block.columnBegin); j < block.columnEnd; ++j, ++entries)
+                        result.matrix[i][j] = result.matrix[j][i] = block.at(i, j);
+                // Matrix rows as a share of the entries done, for a progress display.
+                const std::size_t done = entriesDone += entries;
+                if (options.progress) options.progress->rowsDone = static_cast<int>(double(done) / total * double(n));
+            },
+            [&] { return cancelled(options); });
+    }
+    if (set.cancelled || cancelled(options)) {
         result.cancelled = true;
         result.matrix.clear();
         return result;
     }
-
-    for (int i = 0; i < n; ++i) {
-        if (!described[i].problem.empty())
-            result.problems.push_back(structures[i].fileName + ": " + described[i].problem);
-        for (const std::string& line : described[i].logLines) appendToLog(line);
-    }
+    result.problems = std::move(set.problems);
+    for (const std::string& line : set.logLines) appendToLog(line);
     if (method == SimilarityMethod::DistanceAngle) {
         const long elapsed = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());

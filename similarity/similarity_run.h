@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/loaded_structure.h"
+#include "similarity/gram_measure.h"
 #include "similarity/similarity_matrix.h"
 #include "similarity/similarity_settings.h"
 
@@ -39,6 +40,19 @@ struct StructureFingerprint {
 // Nothing is written or logged; settings are not checked (see validateSettings).
 StructureFingerprint computeFingerprint(const LoadedStructure& structure, SimilarityMethod method,
                                         const SimilaritySettings& settings);
+
+// The fingerprints of one command, each cut to the samples its measure
+// compares, one row per structure in list order.
+struct FingerprintSet {
+    MeasureForm form = MeasureForm::Ratio;
+    FingerprintRows rows;
+    std::vector<std::string> problems;  // structures that could not be described, one line each
+    std::vector<std::string> logLines;  // the run-log lines of the descriptions, in structure order
+    bool cancelled = false;
+};
+FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
+                                   const SimilaritySettings& settings, const SimilarityOptions& options = {});
+MeasureForm measureForm(SimilarityMethod method);
 
 // One similarity command over every structure, in list order: a fingerprint
 // per structure (written to its file when asked), then every pair compared.

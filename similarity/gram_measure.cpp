@@ -1,0 +1,112 @@
+#include "similarity/gram_measure.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+#include <cblas.h>
+
+#include "similarity/parallel_for.h"
+
+namespace {
+
+constexpr double recomputeBelow = 1e-3;
+
+float fromSums(double aa, double bb, double ab, MeasureForm form) {
+    const double difference = aa + bb - 2 * ab;
+    switch (form) {
+        case MeasureForm::Ratio: return static_cast<float>(std::sqrt(std::fabs(difference / ab)));
+        case MeasureForm::Signed: return static_cast<float>(std::sqrt(difference / std::sqrt(aa * bb)));
+        case MeasureForm::Field: return static_cast<float>(std::sqrt(difference / ab));
+    }
+    return 0;
+}
+
+// Threads of our own run the blocks; OpenBLAS must not start its own inside them.
+void singleThreadedBlas() {
+    static std::once_flag once;
+    std::call_once(once, [] { openblas_set_num_threads(1); });
+}
+
+}  // namespace
+
+float directMeasure(const float* a, const float* b, std::size_t length, MeasureForm form) {
+    double difference = 0, aa = 0, bb = 0, ab = 0;
+    for (std::size_t k = 0; k < length; ++k) {
+        const double x = a[k], y = b[k];
+        difference += (x - y) * (x - y);
+        aa += x * x;
+        bb += y * y;
+        ab += x * y;
+    }
+    switch (form) {
+        case MeasureForm::Ratio: return static_cast<float>(std::sqrt(std::fabs(difference / ab)));
+        case MeasureForm::Signed: return static_cast<float>(std::sqrt(difference / std::sqrt(aa * bb)));
+        case MeasureForm::Field: return static_cast<float>(std::sqrt(difference / ab));
+    }
+    return 0;
+}
+
+std::size_t gramBlockRows(std::size_t length) {
+    const std::size_t budget = (std::size_t(16) << 20) / sizeof(double);
+    return std::clamp<std::size_t>(budget / std::max<std::size_t>(length, 1), 16, 512);
+}
+
+bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned threads,
+                  const std::function<void(const MeasureBlock&)>& visit, const std::function<bool()>& stop) {
+    singleThreadedBlas();
+    const std::size_t n = rows.count, length = rows.length;
+    if (n == 0) return true;
+    const std::size_t blockRows = gramBlockRows(length);
+    const std::size_t blocks = (n + blockRows - 1) / blockRows;
+
+    // Σa² of every row, in double precision.
+    std::vector<double> squares(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float* r = rows.row(i);
+        double s = 0;
+        for (std::size_t k = 0; k < length; ++k) s += double(r[k]) * double(r[k]);
+        squares[i] = s;
+    }
+
+    // Block pairs (I, J), I <= J, in row-major order.
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t I = 0; I < blocks; ++I)
+        for (std::size_t J = I; J < blocks; ++J) pairs.emplace_back(I, J);
+    std::atomic<bool> stopped{false};
+
+    parallelFor(static_cast<int>(pairs.size()), threads, [&](int index) {
+        if (stopped) return;
+        if (stop && stop()) {
+            stopped = true;
+            return;
+        }
+        const auto [I, J] = pairs[static_cast<std::size_t>(index)];
+        const std::size_t r0 = I * blockRows, r1 = std::min(n, r0 + blockRows);
+        const std::size_t c0 = J * blockRows, c1 = std::min(n, c0 + blockRows);
+        const std::size_t nr = r1 - r0, nc = c1 - c0;
+        std::vector<double> a(rows.values.begin() + static_cast<std::ptrdiff_t>(r0 * length),
+                              rows.values.begin() + static_cast<std::ptrdiff_t>(r1 * length));
+        std::vector<double> b;
+        if (I != J)
+            b.assign(rows.values.begin() + static_cast<std::ptrdiff_t>(c0 * length),
+                     rows.values.begin() + static_cast<std::ptrdiff_t>(c1 * length));
+        const std::vector<double>& bRef = I == J ? a : b;
+        std::vector<double> products(nr * nc, 0.0);
+        if (length > 0)
+            cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(nr), static_cast<int>(nc),
+                        static_cast<int>(length), 1.0, a.data(), static_cast<int>(length), bRef.data(),
+                        static_cast<int>(length), 0.0, products.data(), static_cast<int>(nc));
+        std::vector<float> values(nr * nc, 0.0f);
+        for (std::size_t i = r0; i < r1; ++i)
+            for (std::size_t j = std::max(c0, i); j < c1; ++j) {
+                const std::size_t k = (i - r0) * nc + (j - c0);
+                float v = fromSums(squares[i], squares[j], products[k], form);
+                if (!(v >= recomputeBelow)) v = directMeasure(rows.row(i), rows.row(j), length, form);
+                values[k] = v;
+            }
+        visit(MeasureBlock{r0, r1, c0, c1, values.data()});
+    });
+    return !stopped;
+}
