@@ -1,8 +1,12 @@
 #include "cli/compare_command.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include <thread>
 
 #include "cli/json_text.h"
+#include "io/atomic_file.h"
 #include "io/default_structure_set.h"
 #include "io/directory_scan.h"
 #include "io/structure_paths.h"
@@ -18,6 +23,7 @@
 #include "similarity/dendrogram_layout.h"
 #include "similarity/dendrogram_svg.h"
 #include "similarity/matrix_text.h"
+#include "similarity/npy_file.h"
 #include "similarity/similarity_run.h"
 
 namespace {
@@ -38,6 +44,8 @@ const char* const usage =
     "  distance-angle   perimeter and mean angle of atom triangles\n"
     "  histogram        distance histogram\n"
     "  cumulative       cumulative distance histogram\n"
+    "  all              the five above in one run, one block (or JSON object) each;\n"
+    "                   output files get the method's name before their extension\n"
     "\n"
     "Options (defaults are those of the method):\n"
     "  --from A, --to A        compared distance range in angstrom (to also sets the cut-off)\n"
@@ -49,20 +57,43 @@ const char* const usage =
     "  --write-fingerprints    write FP<id>.txt, PDF<id>.txt or FPa<id>.txt here\n"
     "  --threads N             worker threads (default: all cores)\n"
     "  --csv FILE              also write the matrix with file names as CSV\n"
+    "  --npy FILE              also write the matrix as a NumPy .npy file (float32, n x n)\n"
     "  --dendrogram FILE.svg   also write the cluster diagram as SVG\n"
+    "  --neighbours K          list each structure's K nearest others with their distances\n"
+    "  --duplicates T          list the groups of structures the dendrogram joins below T,\n"
+    "                          each with its largest inner distance\n"
+    "  --no-matrix             with --neighbours or --duplicates: never hold the n x n\n"
+    "                          matrix (for very many structures); groups are then the\n"
+    "                          connected components of the pairs below T\n"
     "  --json                  print one JSON object instead of the text\n"
     "\n"
+    "Output files are written whole or not at all. Beyond 2000 structures the text\n"
+    "matrix is not printed when an output file holds it. On a terminal a progress\n"
+    "line shows on stderr; Ctrl-C stops the run (status 130) and writes nothing.\n"
     "Problems with input files go to stderr. Exit status 1 when the settings are\n"
     "refused or no structure could be read, 2 for a usage error.\n";
 
 struct Request {
     SimilarityMethod method = SimilarityMethod::PdfModified;
+    bool allMethods = false;
     SimilaritySettings settings;
     unsigned threads = 0;
-    std::string csv, dendrogram;
+    std::string csv, npy, dendrogram;
+    std::size_t neighbours = 0;
+    bool duplicates = false;
+    float duplicateBelow = 0;
+    bool noMatrix = false;
     bool json = false;
     std::vector<std::string> paths;
 };
+
+constexpr std::size_t largestPrintedMatrix = 2000;
+
+// The run stops when this is set; SIGINT sets it.
+std::atomic<bool>* interruptFlag = nullptr;
+extern "C" void onInterrupt(int) {
+    if (interruptFlag) interruptFlag->store(true);
+}
 
 bool parseNumber(const std::string& text, double& value) {
     char* end = nullptr;
@@ -73,10 +104,13 @@ bool parseNumber(const std::string& text, double& value) {
 // Fills `request`; returns an error message, empty when the arguments are fine.
 std::string parseArguments(const std::vector<std::string>& args, Request& request) {
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--method" && i + 1 < args.size() && methodFromName(args[i + 1], request.method)) {
+        if (args[i] == "--method" && i + 1 < args.size() && args[i + 1] == "all") {
+            request.allMethods = true;
+            ++i;
+        } else if (args[i] == "--method" && i + 1 < args.size() && methodFromName(args[i + 1], request.method)) {
             ++i;
         } else if (args[i] == "--method") {
-            return "--method takes one of pdf-modified, pdf, distance-angle, histogram, cumulative";
+            return "--method takes one of pdf-modified, pdf, distance-angle, histogram, cumulative, all";
         }
     }
     request.settings = methodInfo(request.method).defaults;
@@ -100,15 +134,29 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
         else if (arg == "--optimize") s.methodOption = true;
         else if (arg == "--write-fingerprints") s.writeFingerPrints = true;
         else if (arg == "--json") request.json = true;
+        else if (arg == "--no-matrix") request.noMatrix = true;
+        else if (arg == "--neighbours") {
+            double k = 0;
+            problem = value(k);
+            if (problem.empty() && (k < 1 || k > 1e6 || k != std::floor(k)))
+                problem = "--neighbours takes a whole number from 1";
+            request.neighbours = static_cast<std::size_t>(k);
+        } else if (arg == "--duplicates") {
+            double t = 0;
+            problem = value(t);
+            if (problem.empty() && !(t > 0 && std::isfinite(t))) problem = "--duplicates takes a positive number";
+            request.duplicates = true;
+            request.duplicateBelow = static_cast<float>(t);
+        }
         else if (arg == "--threads") {
             double threads = 0;
             problem = value(threads);
             if (problem.empty() && (threads < 1 || threads > 1024 || threads != static_cast<unsigned>(threads)))
                 problem = "--threads takes a whole number from 1 to 1024";
             request.threads = static_cast<unsigned>(threads);
-        } else if (arg == "--csv" || arg == "--dendrogram") {
+        } else if (arg == "--csv" || arg == "--dendrogram" || arg == "--npy") {
             if (i + 1 >= args.size()) return arg + " takes a file name";
-            (arg == "--csv" ? request.csv : request.dendrogram) = args[++i];
+            (arg == "--csv" ? request.csv : arg == "--npy" ? request.npy : request.dendrogram) = args[++i];
         } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
             problem = "unknown option " + arg;
         } else {
@@ -118,6 +166,15 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
     }
     const bool histogram =
         request.method == SimilarityMethod::Histogram || request.method == SimilarityMethod::Cumulative;
+    if (request.noMatrix && request.neighbours == 0 && !request.duplicates)
+        return "--no-matrix needs --neighbours or --duplicates: there is nothing else to compute";
+    if (request.noMatrix && (!request.csv.empty() || !request.npy.empty() || !request.dendrogram.empty()))
+        return "--no-matrix cannot write the matrix or the dendrogram (--csv, --npy, --dendrogram)";
+    for (const std::string& arg : args)
+        if (request.allMethods && (arg == "--step" || arg == "--peak-width" || arg == "--weights" ||
+                                   arg == "--no-weights" || arg == "--optimize"))
+            return arg + " belongs to one method; with --method all every method keeps its defaults";
+    if (request.allMethods) return std::string();
     for (const std::string& arg : args) {
         if ((arg == "--weights" || arg == "--no-weights") && !histogram)
             return arg + " applies to the histogram methods only";
@@ -141,61 +198,121 @@ std::vector<LoadedStructure> loadAll(const std::vector<std::string>& paths, std:
     return structures;
 }
 
-// Runs the command on a worker thread so a terminal can watch its progress.
-SimilarityResult runWithProgress(const std::vector<LoadedStructure>& structures, const Request& request,
+std::string clockText(double seconds) {
+    const long s = std::lround(std::max(0.0, seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    return text;
+}
+
+// Runs one method on a worker thread so a terminal can watch its progress and
+// Ctrl-C can stop it; the line shows the stage, the counts and the time left.
+SimilarityResult runWithProgress(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
+                                 const SimilaritySettings& settings, const Request& request, SimilarityProgress& progress,
                                  std::ostream& err) {
-    SimilarityProgress progress;
     SimilarityOptions options;
     options.threads = request.threads;
     options.progress = &progress;
-    if (!isatty(STDERR_FILENO)) return runSimilarity(structures, request.method, request.settings, options);
+    ComparisonRequest comparison;
+    comparison.matrix = !request.noMatrix;
+    comparison.clustering = !request.noMatrix && (request.json || !request.dendrogram.empty());
+    comparison.neighbours = request.neighbours;
+    comparison.duplicates = request.duplicates;
+    comparison.duplicateBelow = request.duplicateBelow;
+    const bool terminal = isatty(STDERR_FILENO);
     SimilarityResult result;
-    bool done = false;
+    std::atomic<bool> done{false};
     std::thread worker([&] {
-        result = runSimilarity(structures, request.method, request.settings, options);
+        result = runComparison(structures, method, settings, comparison, options);
         done = true;
     });
     const int n = static_cast<int>(structures.size());
+    const auto start = std::chrono::steady_clock::now();
+    auto matrixStart = start;
+    bool shown = false;
     while (!done) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        err << "\rfingerprints " << progress.fingerprintsDone << "/" << n << ", matrix rows " << progress.rowsDone << "/"
-            << n << std::flush;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!terminal || elapsed < 1 || done) continue;
+        const int fingerprints = progress.fingerprintsDone, rows = progress.rowsDone;
+        std::string line = std::string(methodInfo(method).name) + ": ";
+        double left = -1;
+        if (fingerprints < n) {
+            line += "fingerprints " + std::to_string(fingerprints) + "/" + std::to_string(n);
+            if (fingerprints > 0) left = elapsed * double(n - fingerprints) / fingerprints;
+            matrixStart = std::chrono::steady_clock::now();
+        } else {
+            line += "fingerprints done, matrix " + std::to_string(n > 0 ? 100 * rows / n : 100) + "%";
+            const double inMatrix = std::chrono::duration<double>(std::chrono::steady_clock::now() - matrixStart).count();
+            if (rows > 0) left = inMatrix * double(n - rows) / rows;
+        }
+        line += ", " + clockText(elapsed) + " elapsed" + (left >= 0 ? ", about " + clockText(left) + " left" : "");
+        err << "\r" << line << std::string(line.size() < 79 ? 79 - line.size() : 0, ' ') << std::flush;
+        shown = true;
     }
     worker.join();
-    err << "\r" << std::string(60, ' ') << "\r" << std::flush;
+    if (shown) err << "\r" << std::string(80, ' ') << "\r" << std::flush;
     return result;
 }
 
 std::string jsonValue(float value) { return jsonNumber(value); }
 
-void printJson(const Request& request, const std::vector<LoadedStructure>& structures, const SimilarityResult& result,
-               const Clustering& clustering, std::ostream& out) {
-    const SimilarityMethodInfo& info = methodInfo(request.method);
-    const SimilaritySettings& s = request.settings;
+void printJson(SimilarityMethod method, const SimilaritySettings& s, const Request& request,
+               const std::vector<LoadedStructure>& structures, const SimilarityResult& result, std::ostream& out) {
+    const SimilarityMethodInfo& info = methodInfo(method);
+    const Clustering& clustering = result.clustering;
     out << "{\"method\": " << jsonString(info.name) << ", \"title\": " << jsonString(info.title)
         << ", \"settings\": {\"from\": " << jsonNumber(float(s.from)) << ", \"to\": " << jsonNumber(float(s.to))
         << ", \"step\": " << jsonNumber(float(s.step));
-    if (usesGaussian(request.method)) out << ", \"peak_width\": " << jsonNumber(float(s.peakWidth));
+    if (usesGaussian(method)) out << ", \"peak_width\": " << jsonNumber(float(s.peakWidth));
     out << ", \"include_hydrogens\": " << (s.includeHydrogens ? "true" : "false");
-    if (request.method == SimilarityMethod::Histogram || request.method == SimilarityMethod::Cumulative)
+    if (method == SimilarityMethod::Histogram || method == SimilarityMethod::Cumulative)
         out << ", \"weights\": " << (s.methodOption ? "true" : "false");
-    if (request.method == SimilarityMethod::Pdf) out << ", \"optimize\": " << (s.methodOption ? "true" : "false");
+    if (method == SimilarityMethod::Pdf) out << ", \"optimize\": " << (s.methodOption ? "true" : "false");
     out << ", \"write_fingerprints\": " << (s.writeFingerPrints ? "true" : "false") << "}, \"structures\": [";
     for (std::size_t i = 0; i < structures.size(); ++i)
         out << (i ? ", " : "") << "{\"id\": " << structures[i].id() << ", \"file\": " << jsonString(structures[i].filePath)
             << "}";
-    out << "], \"matrix\": [";
+    out << "]";
+    if (!request.noMatrix) out << ", \"matrix\": [";
     for (std::size_t i = 0; i < result.matrix.size(); ++i) {
         out << (i ? ", [" : "[");
         for (std::size_t j = 0; j < result.matrix[i].size(); ++j) out << (j ? ", " : "") << jsonValue(result.matrix[i][j]);
         out << "]";
     }
-    out << "], \"merges\": [";
-    for (std::size_t k = 0; k < clustering.merges.size(); ++k)
-        out << (k ? ", " : "") << "{\"first\": " << clustering.merges[k].first << ", \"second\": "
-            << clustering.merges[k].second << ", \"distance\": " << jsonValue(clustering.distances[k]) << "}";
-    out << "]}\n";
+    if (!request.noMatrix) {
+        out << "], \"merges\": [";
+        for (std::size_t k = 0; k < clustering.merges.size(); ++k)
+            out << (k ? ", " : "") << "{\"first\": " << clustering.merges[k].first << ", \"second\": "
+                << clustering.merges[k].second << ", \"distance\": " << jsonValue(clustering.distances[k]) << "}";
+        out << "]";
+    }
+    if (request.neighbours > 0) {
+        out << ", \"neighbours\": [";
+        for (std::size_t i = 0; i < result.neighbours.size(); ++i) {
+            out << (i ? ", [" : "[");
+            for (std::size_t k = 0; k < result.neighbours[i].size(); ++k)
+                out << (k ? ", " : "") << "{\"id\": " << result.neighbours[i][k].index
+                    << ", \"distance\": " << jsonValue(result.neighbours[i][k].distance) << "}";
+            out << "]";
+        }
+        out << "]";
+    }
+    if (request.duplicates) {
+        out << ", \"duplicates\": [";
+        for (std::size_t g = 0; g < result.duplicates.size(); ++g) {
+            out << (g ? ", " : "") << "{\"members\": [";
+            for (std::size_t k = 0; k < result.duplicates[g].members.size(); ++k)
+                out << (k ? ", " : "") << result.duplicates[g].members[k];
+            out << "], \"largest_distance\": " << jsonValue(result.duplicates[g].largestDistance) << "}";
+        }
+        out << "]";
+    }
+    out << "}";
 }
+
+std::string neighboursCsv(const std::vector<LoadedStructure>& structures, const SimilarityResult& result);
+std::string duplicatesText(const std::vector<LoadedStructure>& structures, const SimilarityResult& result, float below);
 
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\n") == std::string::npos) return text;
@@ -204,10 +321,13 @@ std::string csvField(const std::string& text) {
     return quoted + "\"";
 }
 
-bool writeText(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-    return static_cast<bool>(file);
+bool writeText(const std::string& path, const std::string& text) { return writeFileAtomically(path, text); }
+
+// `file.csv` becomes `file-pdf.csv` when every method writes its own.
+std::string perMethodPath(const std::string& path, SimilarityMethod method, bool allMethods) {
+    if (!allMethods || path.empty()) return path;
+    const std::filesystem::path p(path);
+    return (p.parent_path() / (p.stem().string() + "-" + methodInfo(method).name + p.extension().string())).string();
 }
 
 std::string csvText(const std::vector<LoadedStructure>& structures, const SimilarityMatrix& matrix) {
@@ -217,6 +337,45 @@ std::string csvText(const std::vector<LoadedStructure>& structures, const Simila
     for (std::size_t i = 0; i < matrix.size(); ++i) {
         text += csvField(structures[i].fileName);
         for (float value : matrix[i]) text += "," + jsonNumber(value);
+        text += "\n";
+    }
+    return text;
+}
+
+// The settings one method runs with: its own, or with --method all its
+// defaults with the range and the hydrogen switch the user gave.
+SimilaritySettings settingsFor(const Request& request, SimilarityMethod method) {
+    if (!request.allMethods) return request.settings;
+    SimilaritySettings s = methodInfo(method).defaults;
+    s.from = request.settings.from;
+    s.to = request.settings.to;
+    s.includeHydrogens = request.settings.includeHydrogens;
+    s.writeFingerPrints = request.settings.writeFingerPrints;
+    return s;
+}
+
+std::string neighboursCsv(const std::vector<LoadedStructure>& structures, const SimilarityResult& result) {
+    std::string text = "id,file,rank,neighbour_id,neighbour_file,distance\n";
+    for (std::size_t i = 0; i < result.neighbours.size(); ++i)
+        for (std::size_t k = 0; k < result.neighbours[i].size(); ++k) {
+            const Neighbour& nb = result.neighbours[i][k];
+            text += std::to_string(i) + "," + csvField(structures[i].fileName) + "," + std::to_string(k + 1) + "," +
+                    std::to_string(nb.index) + "," + csvField(structures[nb.index].fileName) + "," +
+                    jsonNumber(nb.distance) + "\n";
+        }
+    return text;
+}
+
+std::string duplicatesText(const std::vector<LoadedStructure>& structures, const SimilarityResult& result, float below) {
+    char header[96];
+    std::snprintf(header, sizeof header, "%zu group(s) below %g\n", result.duplicates.size(), double(below));
+    std::string text = header;
+    for (const DuplicateGroup& g : result.duplicates) {
+        char largest[32];
+        std::snprintf(largest, sizeof largest, "%.6g", double(g.largestDistance));
+        text += "largest distance " + std::string(largest) + ":";
+        for (std::size_t member : g.members)
+            text += " " + std::to_string(member) + " (" + structures[member].fileName + ")";
         text += "\n";
     }
     return text;
@@ -251,30 +410,90 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         err << "no structure to compare\n";
         return 1;
     }
-    const SimilarityResult result = runWithProgress(structures, request, err);
-    if (!result.error.empty()) {
-        err << "settings refused: " << result.error << "\n";
-        return 1;
-    }
-    for (const std::string& line : result.problems) err << line << "\n";
-
-    const SimilarityMethodInfo& info = methodInfo(request.method);
-    const Clustering clustering = clusterMatrix(result.matrix);
-    if (request.json) printJson(request, structures, result, clustering, out);
-    else out << dataListText(structures) << similarityMatrixText(info.title, result.matrix);
-
-    int status = 0;
-    if (!request.csv.empty() && !writeText(request.csv, csvText(structures, result.matrix))) {
-        err << request.csv << ": cannot be written\n";
-        status = 1;
-    }
-    if (!request.dendrogram.empty()) {
-        const int rows = static_cast<int>(structures.size());
-        const DendrogramLayout layout = layoutDendrogram(result.matrix, clustering.merges, 800, std::max(300, 16 * rows + 60));
-        if (!writeText(request.dendrogram, dendrogramSvg(layout, info.title))) {
-            err << request.dendrogram << ": cannot be written\n";
-            status = 1;
+    std::vector<SimilarityMethod> methods{request.method};
+    if (request.allMethods)
+        methods = {SimilarityMethod::PdfModified, SimilarityMethod::Pdf, SimilarityMethod::DistanceAngle,
+                   SimilarityMethod::Histogram, SimilarityMethod::Cumulative};
+    for (SimilarityMethod method : methods) {
+        const SimilaritySettings settings = settingsFor(request, method);
+        const std::string refused = validateSettings(method, settings);
+        const std::string tooLarge = resourceProblem(method, settings, structures.size(), !request.noMatrix,
+                                                     request.threads, memoryLimitBytes());
+        if (!refused.empty() || !tooLarge.empty()) {
+            err << "settings refused" << (request.allMethods ? std::string(" (") + methodInfo(method).name + ")" : "")
+                << ": " << (refused.empty() ? tooLarge : refused) << "\n";
+            return 1;
         }
     }
+
+    // Ctrl-C stops the computation; nothing is printed or written after it.
+    SimilarityProgress progress;
+    interruptFlag = &progress.cancel;
+    struct sigaction action {}, previous {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous);
+    std::vector<SimilarityResult> results;
+    for (SimilarityMethod method : methods) {
+        progress.fingerprintsDone = 0;
+        progress.rowsDone = 0;
+        results.push_back(runWithProgress(structures, method, settingsFor(request, method), request, progress, err));
+        if (results.back().cancelled) break;
+    }
+    sigaction(SIGINT, &previous, nullptr);
+    interruptFlag = nullptr;
+    if (progress.cancel || results.back().cancelled) {
+        err << "stopped: nothing was written\n";
+        return 130;
+    }
+
+    const bool printMatrix = !request.noMatrix && !(structures.size() > largestPrintedMatrix &&
+                                                     (!request.csv.empty() || !request.npy.empty()));
+    if (!request.json) out << dataListText(structures);
+    if (request.json && request.allMethods) out << "{\"methods\": [";
+    int status = 0;
+    for (std::size_t m = 0; m < methods.size(); ++m) {
+        const SimilarityMethod method = methods[m];
+        const SimilarityResult& result = results[m];
+        const SimilarityMethodInfo& info = methodInfo(method);
+        for (const std::string& line : result.problems) err << line << "\n";
+        if (request.json) {
+            if (m > 0) out << ", ";
+            printJson(method, settingsFor(request, method), request, structures, result, out);
+        } else {
+            if (printMatrix) out << similarityMatrixText(info.title, result.matrix);
+            if (request.neighbours > 0) out << "\n" << info.title << ": nearest neighbours\n" << neighboursCsv(structures, result);
+            if (request.duplicates)
+                out << "\n" << info.title << ": " << duplicatesText(structures, result, request.duplicateBelow);
+        }
+        if (!request.noMatrix && !printMatrix) {
+            err << info.title << ": the " << structures.size() << " x " << structures.size()
+                << " matrix is not printed; it is in";
+            for (const std::string* file : {&request.csv, &request.npy})
+                if (!file->empty()) err << " " << perMethodPath(*file, method, request.allMethods);
+            err << "\n";
+        }
+        const std::string csv = perMethodPath(request.csv, method, request.allMethods);
+        if (!csv.empty() && !writeText(csv, csvText(structures, result.matrix))) {
+            err << csv << ": cannot be written\n";
+            status = 1;
+        }
+        const std::string npy = perMethodPath(request.npy, method, request.allMethods);
+        if (!npy.empty() && !writeText(npy, npyBytes(result.matrix))) {
+            err << npy << ": cannot be written\n";
+            status = 1;
+        }
+        const std::string svg = perMethodPath(request.dendrogram, method, request.allMethods);
+        if (!svg.empty()) {
+            const int rows = static_cast<int>(structures.size());
+            const DendrogramLayout layout =
+                layoutDendrogram(result.matrix, result.clustering.merges, 800, std::max(300, 16 * rows + 60));
+            if (!writeText(svg, dendrogramSvg(layout, info.title))) {
+                err << svg << ": cannot be written\n";
+                status = 1;
+            }
+        }
+    }
+    if (request.json) out << (request.allMethods ? "]}\n" : "\n");
     return status;
 }

@@ -211,6 +211,12 @@ FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structure
 
 SimilarityResult runSimilarity(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
                                const SimilaritySettings& settings, const SimilarityOptions& options) {
+    return runComparison(structures, method, settings, ComparisonRequest{}, options);
+}
+
+SimilarityResult runComparison(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
+                               const SimilaritySettings& settings, const ComparisonRequest& request,
+                               const SimilarityOptions& options) {
     SimilarityResult result;
     result.error = validateSettings(method, settings);
     if (!result.error.empty()) return result;
@@ -218,20 +224,32 @@ SimilarityResult runSimilarity(const std::vector<LoadedStructure>& structures, S
 
     FingerprintSet set = computeFingerprints(structures, method, settings, options);
     const std::size_t n = structures.size();
+    std::atomic<std::size_t> entriesDone{0};
+    const double total = double(n) * double(n + 1) / 2;
+    auto countEntries = [&](const MeasureBlock& block) {
+        std::size_t entries = 0;
+        for (std::size_t i = block.rowBegin; i < block.rowEnd; ++i)
+            entries += block.columnEnd - std::max(i, block.columnBegin);
+        // Matrix rows as a share of the entries done, for a progress display.
+        const std::size_t done = entriesDone += entries;
+        if (options.progress) options.progress->rowsDone = static_cast<int>(double(done) / total * double(n));
+    };
+    NeighbourLists neighbours(n, request.matrix ? 0 : request.neighbours);
+    PairsBelow pairs(n, request.duplicateBelow);
     if (!set.cancelled) {
-        result.matrix.assign(n, std::vector<float>(n, 0.0f));
-        std::atomic<std::size_t> entriesDone{0};
-        const double total = double(n) * double(n + 1) / 2;
+        if (request.matrix) result.matrix.assign(n, std::vector<float>(n, 0.0f));
         set.cancelled = !gramMeasures(
             set.rows, set.form, options.threads,
             [&](const MeasureBlock& block) {
-                std::size_t entries = 0;
-                for (std::size_t i = block.rowBegin; i < block.rowEnd; ++i)
-                    for (std::size_t j = std::max(i, block.columnBegin); j < block.columnEnd; ++j, ++entries)
-                        result.matrix[i][j] = result.matrix[j][i] = block.at(i, j);
-                // Matrix rows as a share of the entries done, for a progress display.
-                const std::size_t done = entriesDone += entries;
-                if (options.progress) options.progress->rowsDone = static_cast<int>(double(done) / total * double(n));
+                if (request.matrix) {
+                    for (std::size_t i = block.rowBegin; i < block.rowEnd; ++i)
+                        for (std::size_t j = std::max(i, block.columnBegin); j < block.columnEnd; ++j)
+                            result.matrix[i][j] = result.matrix[j][i] = block.at(i, j);
+                } else {
+                    if (request.neighbours > 0) neighbours.add(block);
+                    if (request.duplicates) pairs.add(block);
+                }
+                countEntries(block);
             },
             [&] { return cancelled(options); });
     }
@@ -239,6 +257,20 @@ SimilarityResult runSimilarity(const std::vector<LoadedStructure>& structures, S
         result.cancelled = true;
         result.matrix.clear();
         return result;
+    }
+    // A group's largest distance straight from its fingerprints: the same
+    // number with or without the matrix.
+    const auto distance = [&set](std::size_t i, std::size_t j) {
+        return directMeasure(set.rows.row(i), set.rows.row(j), set.rows.length, set.form);
+    };
+    if (request.matrix) {
+        if (request.clustering || request.duplicates) result.clustering = clusterMatrix(result.matrix);
+        if (request.neighbours > 0) result.neighbours = nearestNeighbours(result.matrix, request.neighbours);
+        if (request.duplicates)
+            result.duplicates = dendrogramGroups(n, result.clustering, request.duplicateBelow, distance);
+    } else {
+        if (request.neighbours > 0) result.neighbours = neighbours.lists();
+        if (request.duplicates) result.duplicates = pairs.groups(distance);
     }
     result.problems = std::move(set.problems);
     for (const std::string& line : set.logLines) appendToLog(line);

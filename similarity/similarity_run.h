@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "model/loaded_structure.h"
+#include "similarity/clustering.h"
+#include "similarity/duplicate_groups.h"
 #include "similarity/gram_measure.h"
+#include "similarity/nearest_neighbours.h"
 #include "similarity/similarity_matrix.h"
 #include "similarity/similarity_settings.h"
 
@@ -22,11 +25,25 @@ struct SimilarityOptions {
     SimilarityProgress* progress = nullptr;  // optional
 };
 
+// What a comparison should produce besides (or instead of) the matrix.
+struct ComparisonRequest {
+    bool matrix = true;           // false: never hold n × n; neighbours and groups computed blockwise
+    bool clustering = false;      // the dendrogram's merges (needs the matrix)
+    std::size_t neighbours = 0;   // K nearest per structure, 0 for none
+    bool duplicates = false;      // groups below duplicateBelow
+    float duplicateBelow = 0;
+};
+
 struct SimilarityResult {
     std::string error;                  // settings refused: nothing was computed
     bool cancelled = false;             // stopped by the user: no matrix, nothing logged
     SimilarityMatrix matrix;            // n × n, row and column k for structure k
     std::vector<std::string> problems;  // structures that could not be described, one line each
+    Clustering clustering;              // when asked for
+    std::vector<std::vector<Neighbour>> neighbours;  // when asked for, per structure
+    // When asked for: with the matrix, the groups the dendrogram joins below the
+    // threshold; without it, the connected components of the pairs below it.
+    std::vector<DuplicateGroup> duplicates;
 };
 
 // One structure's fingerprint as a command compares it: a sampled curve
@@ -61,3 +78,9 @@ MeasureForm measureForm(SimilarityMethod method);
 // at the end, in structure order; a cancelled run writes none.
 SimilarityResult runSimilarity(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
                                const SimilaritySettings& settings, const SimilarityOptions& options = {});
+
+// The same with more to produce: neighbours, duplicate groups, the clustering,
+// or no matrix at all (then neighbours and groups come from the blocks).
+SimilarityResult runComparison(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
+                               const SimilaritySettings& settings, const ComparisonRequest& request,
+                               const SimilarityOptions& options = {});

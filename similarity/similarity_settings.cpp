@@ -1,5 +1,10 @@
 #include "similarity/similarity_settings.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
 #include <array>
 #include <cmath>
 
@@ -57,4 +62,41 @@ std::string validateSettings(SimilarityMethod method, const SimilaritySettings& 
     // The cut-off radius is an int and every cell range grows with it.
     if (s.to > 1000) return "the upper end of the range ('to') must not exceed 1000 \xc3\x85";
     return std::string();
+}
+
+namespace {
+
+std::string gigabytes(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+    return text;
+}
+
+}  // namespace
+
+std::string resourceProblem(SimilarityMethod method, const SimilaritySettings& s, std::size_t structures, bool matrix,
+                            unsigned threads, double limitBytes) {
+    const double radius = std::trunc(s.to), step = float(s.step);
+    double samples = std::floor(radius / step) + 1, building = 12 * samples;
+    std::string grid = std::to_string(static_cast<long long>(samples)) + " samples";
+    if (method == SimilarityMethod::DistanceAngle) {
+        const double columns = std::floor(70 / step) + 1;
+        building = 12 * samples * columns;
+        samples *= columns;
+        grid = "a grid of " + std::to_string(static_cast<long long>(samples / columns)) + " x " +
+               std::to_string(static_cast<long long>(columns));
+    }
+    const double n = double(structures);
+    double bytes = n * samples * 4 + double(std::max(1u, threads)) * building;
+    if (matrix) bytes += n * n * 4 * 1.5;
+    if (bytes <= limitBytes) return std::string();
+    return "these settings need about " + gigabytes(bytes) + " (" + grid + " per structure" +
+           (matrix ? ", and the " + std::to_string(structures) + " x " + std::to_string(structures) + " matrix" : "") +
+           "), more than the " + gigabytes(limitBytes) + " this machine allows";
+}
+
+double memoryLimitBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || size <= 0) return 8e9;
+    return 0.75 * double(pages) * double(size);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Which controls the settings dialog shows for a method.
@@ -39,3 +40,14 @@ bool usesGaussian(SimilarityMethod method);
 // Empty when a command can run with these settings; otherwise what is wrong,
 // in a sentence for the user.
 std::string validateSettings(SimilarityMethod method, const SimilaritySettings& settings);
+
+// Whether a run of `structures` structures with these settings fits in
+// `limitBytes`: empty when it does, else a sentence with the estimate and the
+// limit. The estimate counts the fingerprints kept (their compared samples, in
+// single precision), one fingerprint being built on each thread, the matrix
+// and the clustering's working triangle when `matrix` is true.
+std::string resourceProblem(SimilarityMethod method, const SimilaritySettings& settings, std::size_t structures,
+                            bool matrix, unsigned threads, double limitBytes);
+
+// Three quarters of this machine's physical memory.
+double memoryLimitBytes();
