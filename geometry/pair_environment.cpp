@@ -1,6 +1,7 @@
 #include "geometry/pair_environment.h"
 
 #include "geometry/geometry.h"
+#include "similarity/stop_request.h"
 
 PairEnvironment::PairEnvironment(const CrystalStructure& structure, int cutoffRadius, bool includeHydrogens,
                                  double reach)
@@ -26,7 +27,7 @@ void PairEnvironment::computePairs() {
         pairs_.push_back({d, static_cast<float>(count * double(c.mass()) * double(other.mass())),
                           static_cast<float>(count)});
     };
-    for (std::size_t i = 0; i < centreAtoms_.size(); ++i) {
+    for (std::size_t i = 0; i < centreAtoms_.size() && !stopRequested(); ++i) {
         share = double(centreAtoms_[i].multiplicity()) / total;
         for (std::size_t j = 0; j < centreAtoms_.size(); ++j)
             if (i != j) add(centreAtoms_[i], centreAtoms_[j]);

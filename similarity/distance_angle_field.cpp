@@ -1,6 +1,7 @@
 #include "similarity/distance_angle_field.h"
 
 #include "similarity/gaussian_window.h"
+#include "similarity/stop_request.h"
 
 #include <cmath>
 
@@ -93,7 +94,9 @@ DistanceAngleField fieldOf(const std::vector<TriangleRecord>& records, int cutof
     FieldSum sum{columns, std::vector<double>(rows * columns, 0.0)};
     const float hp = gaussianHalfWindow(s.step, float(s.amplitude), float(s.sharpness), 0.0001);
     const float ha = gaussianHalfWindow(s.angleStep, float(s.amplitude), float(s.sharpness), 0.0001);
+    std::size_t done = 0;
     for (const TriangleRecord& t : records) {
+        if (++done % 4096 == 0 && stopRequested()) break;
         const Window rowWindow = windowOf(t.perimeter, s.step, hp, rows);
         const Window columnWindow = windowOf(t.meanAngle, s.angleStep, ha, columns);
         if (rowWindow.first >= rowWindow.end || columnWindow.first >= columnWindow.end) continue;

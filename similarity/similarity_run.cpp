@@ -19,6 +19,7 @@
 #include "similarity/histogram_fingerprint.h"
 #include "similarity/parallel_for.h"
 #include "similarity/pdf_fingerprint.h"
+#include "similarity/stop_request.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structure
     std::vector<Described> described(static_cast<std::size_t>(n));
     parallelFor(n, options.threads, [&](int i) {
         if (cancelled(options)) return;
+        const StopScope scope(options.progress ? &options.progress->cancel : nullptr);
         described[static_cast<std::size_t>(i)] = describe(structures[static_cast<std::size_t>(i)], i, p);
         // Only the compared samples are kept, in single precision: the rest goes now.
         if (options.progress) ++options.progress->fingerprintsDone;

@@ -7,6 +7,7 @@
 
 #include "io/run_log.h"
 #include "similarity/neighbour_grid.h"
+#include "similarity/stop_request.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ std::vector<TriangleRecord> collectTriangles(const std::vector<AtomSite>& centre
     const NeighbourGrid grid(environment, radius);
     std::vector<const AtomSite*> near;
     std::vector<std::size_t> found;
-    for (std::size_t i = 0; i < centres.size(); ++i) {
+    for (std::size_t i = 0; i < centres.size() && !stopRequested(); ++i) {
         near.clear();
         for (std::size_t c = 0; c < centres.size(); ++c)
             if (c != i && within(centres[i], centres[c], radius)) near.push_back(&centres[c]);
