@@ -44,6 +44,7 @@ def main():
     comparator = OFPComparator(**parameters)
 
     start = time.perf_counter()
+    cpu_start = time.process_time()
     fingerprints = [comparator._take_fingerprints(s) for s in structures]
     fingerprinted = time.perf_counter()
     n = len(structures)
@@ -54,6 +55,7 @@ def main():
             d = comparator._cosine_distance(fp_i, fingerprints[j][0], typedic_i)
             distances[i][j] = distances[j][i] = d
     finished = time.perf_counter()
+    cpu_finished = time.process_time()
 
     # The public pairwise call must agree with the split one timed above.
     check = OFPComparator(**parameters)._compare_structure(structures[0].copy(), structures[1].copy())
@@ -73,6 +75,7 @@ def main():
         "fingerprint_seconds": fingerprinted - start,
         "matrix_seconds": finished - fingerprinted,
         "total_seconds": finished - start,
+        "cpu_seconds": cpu_finished - cpu_start,
         "pairs": n * (n - 1) // 2,
         "mean_distance": sum(map(sum, distances)) / max(1, n * (n - 1)),
     }, default=lambda v: v.tolist() if hasattr(v, "tolist") else str(v)))

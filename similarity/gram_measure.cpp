@@ -49,8 +49,11 @@ float directMeasure(const float* a, const float* b, std::size_t length, MeasureF
 }
 
 std::size_t gramBlockRows(std::size_t length) {
-    const std::size_t budget = (std::size_t(16) << 20) / sizeof(double);
-    return std::clamp<std::size_t>(budget / std::max<std::size_t>(length, 1), 16, 512);
+    // Each block pair converts its rows to double: the larger the blocks, the
+    // smaller that cost against the product (one conversion per row and block
+    // pair, 2·rows multiply-adds per sample).
+    const std::size_t budget = (std::size_t(128) << 20) / sizeof(double);
+    return std::clamp<std::size_t>(budget / std::max<std::size_t>(length, 1), 16, 1024);
 }
 
 bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned threads,

@@ -51,5 +51,5 @@ bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned thread
                   const std::function<bool()>& stop = nullptr);
 
 // Rows per block for rows of `length` samples: a block in double precision
-// stays near 16 MB.
+// stays near 128 MB.
 std::size_t gramBlockRows(std::size_t length);
