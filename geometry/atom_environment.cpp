@@ -81,7 +81,13 @@ void AtomEnvironment::computeCellRange() {
             degenerate_ = true;
             cellRange_ = CellRange{};
             std::ostringstream text;
-            text << "cell too small or degenerate to reach " << reach_ << " \xc3\x85";
+            // A sound cell that the range asks too many copies of: the range is to blame.
+            if (std::isfinite(spacing) && spacing >= 0.5)
+                text << "the range needs " << static_cast<long long>(high - low + 1) << " cells along "
+                     << "abc"[k] << " to reach " << reach_ << " \xc3\x85 (at most " << 2 * maxCellsPerAxis + 1
+                     << "): lower 'to'";
+            else
+                text << "cell too small or degenerate to reach " << reach_ << " \xc3\x85";
             problem_ = text.str();
             return;
         }
@@ -92,7 +98,11 @@ void AtomEnvironment::computeCellRange() {
     if (cells * static_cast<double>(structure_.getCellAtoms().size()) > maxEnvironmentAtoms) {
         degenerate_ = true;
         cellRange_ = CellRange{};
-        problem_ = "too many atoms within reach of the asymmetric unit";
+        std::ostringstream text;
+        text << "the range needs about " << static_cast<long long>(cells * double(structure_.getCellAtoms().size()))
+             << " atoms around the asymmetric unit to reach " << reach_ << " \xc3\x85 (at most "
+             << static_cast<long long>(maxEnvironmentAtoms) << "): lower 'to'";
+        problem_ = text.str();
     }
 }
 

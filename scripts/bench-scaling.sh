@@ -40,7 +40,7 @@ echo "1. Matrix kernel"
 echo
 echo "2. N = 200, all five methods, against ASE's OFPComparator (rcut 10); medians of $repetitions"
 (cd "$out" && TESSARA_BENCH_CANDIDATE_DIR="$out/cif" TESSARA_BENCH_CANDIDATE_COUNT=200 \
-  "$build/bench/bench_similarity" --benchmark_filter='^writeCandidateFiles' >/dev/null)
+  "$build/bench/bench_similarity" --benchmark_filter='^writeCandidateFiles' >/dev/null 2>&1)
 : >"$out/one"; : >"$out/two"; : >"$out/ase"
 for _ in $(seq "$repetitions"); do
   timed "$build/bench/run_scaling" 200 all --threads 1 >>"$out/one"

@@ -126,6 +126,15 @@ TEST(PairEnvironment, DegenerateCellsGiveAnEmptyEnvironmentAndSaySo) {
     }
 }
 
+TEST(PairEnvironment, ARangeTooLargeForASoundCellBlamesTheRange) {
+    for (double reach : {1000.0, 3000.0}) {  // too many atoms; too many cells along each axis
+        const PairEnvironment env(oneAtom("P 1", 5), static_cast<int>(reach), false, reach);
+        EXPECT_TRUE(env.pairs().empty());
+        EXPECT_NE(env.problem().find("lower 'to'"), std::string::npos) << env.problem();
+        EXPECT_EQ(env.problem().find("degenerate"), std::string::npos) << env.problem();
+    }
+}
+
 TEST(Geometry, DistancesAndAngles) {
     const CartesianPoint o{0, 0, 0}, x{1, 0, 0}, mx{-1, 0, 0}, y{0, 1, 0};
     EXPECT_DOUBLE_EQ(distanceBetween(x, mx), 2.0);
