@@ -1,6 +1,10 @@
 #include "cli/command_line.h"
 
 #include <ostream>
+#include <string>
+#include <vector>
+
+#include "io/run_log.h"
 
 #include "cli/compare_command.h"
 #include "cli/expand_command.h"
@@ -18,11 +22,35 @@ const char* const usage =
     "  expand FILE [--json]       read a CIF or FOX file and list its unit-cell content\n"
     "  compare [options] PATH...  similarity matrix and cluster diagram of many structures\n"
     "\n"
+    "Options of every command:\n"
+    "  --log FILE   append the run log (what each read and each method did) to FILE;\n"
+    "               without it nothing is logged\n"
+    "  --version    print the version\n"
+    "\n"
     "Run 'tessara-cli COMMAND --help' for the options of a command.\n";
 
-}  // namespace
 
-int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+const char* versionText() { return "tessara-cli " TESSARA_VERSION "\n"; }
+
+// The run log is off unless --log names a file; the state before is restored
+// afterwards (tests run many command lines in one process).
+class RunLogForCommand {
+public:
+    explicit RunLogForCommand(const std::string& path) : file_(runLogFile()), enabled_(runLogEnabled()) {
+        setRunLogFile(path.empty() ? file_ : path);
+        setRunLogEnabled(!path.empty());
+    }
+    ~RunLogForCommand() {
+        setRunLogFile(file_);
+        setRunLogEnabled(enabled_);
+    }
+
+private:
+    std::string file_;
+    bool enabled_;
+};
+
+int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
         err << usage;
         return 2;
@@ -30,7 +58,11 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     const std::string& command = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "--help" || command == "-h" || command == "help") {
-        out << usage;
+        out << versionText() << "\n" << usage;
+        return 0;
+    }
+    if (command == "--version") {
+        out << versionText();
         return 0;
     }
     if (command == "spacegroup") return runSpaceGroupCommand(rest, out, err);
@@ -38,4 +70,24 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (command == "compare") return runCompareCommand(rest, out, err);
     err << "unknown command: " << command << "\n\n" << usage;
     return 2;
+}
+
+}  // namespace
+
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> rest;
+    std::string log;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--log") {
+            if (i + 1 >= args.size()) {
+                err << "--log takes a file name\n";
+                return 2;
+            }
+            log = args[++i];
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    const RunLogForCommand logging(log);
+    return dispatch(rest, out, err);
 }

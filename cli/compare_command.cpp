@@ -35,7 +35,9 @@ const char* const usage =
     "prints the matrix of dissimilarities (0 for identical) after the data list,\n"
     "as the desktop program's command window shows them. Each PATH is a .cif or\n"
     "FOX .xml file, or a directory whose .cif and .xml files are taken in name\n"
-    "order; ids follow that order. Without PATH, a built-in set of polymorph\n"
+    "order (with -r, its subdirectories' too); ids follow that order and count\n"
+    "only the structures that were read: a file that cannot be read is told on\n"
+    "stderr with its reason and left out. Without PATH, a built-in set of polymorph\n"
     "families (SiO2, TiO2, SiC, ZnS, carbon, ice) from Debian's libavogadro-data.\n"
     "\n"
     "Methods (--method):\n"
@@ -66,12 +68,19 @@ const char* const usage =
     "                          matrix (for very many structures); groups are then the\n"
     "                          connected components of the pairs below T\n"
     "  --json                  print one JSON object instead of the text\n"
+    "  -r, --recursive         take the structure files of subdirectories too\n"
+    "  --strict                exit with status 1 when any file could not be read\n"
+    "\n"
+    "Dissimilarities that are not numbers are written as null in the JSON and nan\n"
+    "in the CSV; infinite ones as 1e999 (a JSON number that parsers read as\n"
+    "infinity) and inf.\n"
     "\n"
     "Output files are written whole or not at all. Beyond 2000 structures the text\n"
     "matrix is not printed when an output file holds it. On a terminal a progress\n"
     "line shows on stderr; Ctrl-C stops the run (status 130) and writes nothing.\n"
     "Problems with input files go to stderr. Exit status 1 when the settings are\n"
-    "refused or no structure could be read, 2 for a usage error.\n";
+    "refused or no structure could be read (or with --strict any file), 2 for a\n"
+    "usage error.\n";
 
 struct Request {
     SimilarityMethod method = SimilarityMethod::PdfModified;
@@ -83,6 +92,8 @@ struct Request {
     bool duplicates = false;
     float duplicateBelow = 0;
     bool noMatrix = false;
+    bool recursive = false;
+    bool strict = false;
     bool json = false;
     std::vector<std::string> paths;
 };
@@ -135,6 +146,8 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
         else if (arg == "--write-fingerprints") s.writeFingerPrints = true;
         else if (arg == "--json") request.json = true;
         else if (arg == "--no-matrix") request.noMatrix = true;
+        else if (arg == "-r" || arg == "--recursive") request.recursive = true;
+        else if (arg == "--strict") request.strict = true;
         else if (arg == "--neighbours") {
             double k = 0;
             problem = value(k);
@@ -183,14 +196,23 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
     return std::string();
 }
 
-std::vector<LoadedStructure> loadAll(const std::vector<std::string>& paths, std::ostream& err) {
+// The structures that could be read, with ids in that order; every file or
+// path that gave none is told on `err` with its reason and counted in `failed`.
+std::vector<LoadedStructure> loadAll(const std::vector<std::string>& paths, bool recursive, std::ostream& err,
+                                     std::size_t& failed) {
     std::vector<std::string> problems;
-    const std::vector<std::string> files = structureFilesIn(paths, problems);
+    const std::vector<std::string> files = structureFilesIn(paths, problems, recursive);
     for (const std::string& problem : problems) err << problem << "\n";
+    failed = problems.size();
     std::vector<LoadedStructure> structures;
     for (const std::string& file : files) {
         LoadedFile loaded = loadStructureFile(file);
         const std::string problem = loadProblemLine(loaded.report);
+        if (!loadSucceeded(loaded.report)) {
+            err << (problem.empty() ? loaded.report.fileName + ": cannot be read" : problem) << " (left out)\n";
+            ++failed;
+            continue;
+        }
         if (!problem.empty()) err << problem << "\n";
         loaded.structure.setId(static_cast<int>(structures.size()));
         structures.push_back(std::move(loaded.structure));
@@ -330,13 +352,20 @@ std::string perMethodPath(const std::string& path, SimilarityMethod method, bool
     return (p.parent_path() / (p.stem().string() + "-" + methodInfo(method).name + p.extension().string())).string();
 }
 
+// nan, inf and -inf, as numpy.loadtxt and pandas read them.
+std::string csvNumber(float value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    return jsonNumber(value);
+}
+
 std::string csvText(const std::vector<LoadedStructure>& structures, const SimilarityMatrix& matrix) {
     std::string text = "file";
     for (const LoadedStructure& s : structures) text += "," + csvField(s.fileName);
     text += "\n";
     for (std::size_t i = 0; i < matrix.size(); ++i) {
         text += csvField(structures[i].fileName);
-        for (float value : matrix[i]) text += "," + jsonNumber(value);
+        for (float value : matrix[i]) text += "," + csvNumber(value);
         text += "\n";
     }
     return text;
@@ -361,7 +390,7 @@ std::string neighboursCsv(const std::vector<LoadedStructure>& structures, const 
             const Neighbour& nb = result.neighbours[i][k];
             text += std::to_string(i) + "," + csvField(structures[i].fileName) + "," + std::to_string(k + 1) + "," +
                     std::to_string(nb.index) + "," + csvField(structures[nb.index].fileName) + "," +
-                    jsonNumber(nb.distance) + "\n";
+                    csvNumber(nb.distance) + "\n";
         }
     return text;
 }
@@ -405,9 +434,10 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         err << "no PATH given: comparing the built-in set of " << request.paths.size() << " polymorphs from "
             << defaultStructureSetFolder() << "\n";
     }
-    std::vector<LoadedStructure> structures = loadAll(request.paths, err);
+    std::size_t failed = 0;
+    std::vector<LoadedStructure> structures = loadAll(request.paths, request.recursive, err, failed);
     if (structures.empty()) {
-        err << "no structure to compare\n";
+        err << "no structure could be read\n";
         return 1;
     }
     std::vector<SimilarityMethod> methods{request.method};
@@ -495,5 +525,9 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         }
     }
     if (request.json) out << (request.allMethods ? "]}\n" : "\n");
+    if (request.strict && failed > 0) {
+        err << failed << " file(s) or path(s) could not be read (--strict)\n";
+        return 1;
+    }
     return status;
 }

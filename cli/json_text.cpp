@@ -29,7 +29,10 @@ std::string jsonString(std::string_view text) {
 }
 
 std::string jsonNumber(float value) {
-    if (!std::isfinite(value)) return "null";
+    // JSON has no NaN or infinity: NaN is null, and 1e999 is a valid number
+    // that every parser reads as infinity.
+    if (std::isnan(value)) return "null";
+    if (std::isinf(value)) return value > 0 ? "1e999" : "-1e999";
     if (value == 0) return "0";  // also for -0
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);

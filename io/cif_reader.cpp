@@ -82,7 +82,7 @@ std::string firstWord(const std::string& line) {
     return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// Reads lines, dropping the CR of CR LF line ends, with one line of push-back.
+// Reads lines (LF, CR LF or CR ends), with one line of push-back.
 class LineSource {
 public:
     explicit LineSource(std::istream& in) : in_(in) {}
@@ -92,15 +92,15 @@ public:
             pushed_.reset();
             return true;
         }
-        if (!std::getline(in_, line)) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
+        return readLine(in_, line, &tooLong_);
     }
+    bool tooLong() const { return tooLong_; }
     void pushBack(std::string line) { pushed_ = std::move(line); }
 
 private:
     std::istream& in_;
     std::optional<std::string> pushed_;
+    bool tooLong_ = false;
 };
 
 // The text of a semicolon field whose opening line is `first`; consumes up to the closing ';'.
@@ -145,6 +145,7 @@ public:
                 readItem(word, line);
             }
         }
+        if (lines_.tooLong()) notes_.problems.push_back("a line longer than 16 MB: the rest of the file was not read");
         return build();
     }
 
@@ -326,7 +327,8 @@ CrystalStructure StructureReader::readCifStream(std::istream& in, const std::str
 
 CrystalStructure StructureReader::readCifFile(const std::string& path, ReadNotes* notes) const {
     std::ifstream in;
-    const bool opened = openForReading(path, in);
+    std::string reason;
+    const bool opened = openForReading(path, in, &reason);
     return readLogged(opened ? &in : nullptr, "starting readCifFile function: " + path, notes,
-                      [](std::istream& stream, ReadNotes& n) { return CifParser(stream, n).parse(); });
+                      [](std::istream& stream, ReadNotes& n) { return CifParser(stream, n).parse(); }, reason);
 }

@@ -60,6 +60,8 @@ LoadedFile loadStructureFile(const std::string& path) {
     file.structure.filePath = path;
     file.report.fileName = name;
     file.report.path = path;
-    file.report.problems.push_back("not a .cif or .xml file");
+    std::error_code error;
+    file.report.problems.push_back(std::filesystem::exists(path, error) ? "unknown format (not a .cif or .xml file)"
+                                                                         : "does not exist");
     return file;
 }

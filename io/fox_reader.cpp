@@ -20,11 +20,7 @@ namespace {
 
 bool contains(const std::string& line, const char* text) { return line.find(text) != std::string::npos; }
 
-bool nextLine(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
+bool nextLine(std::istream& in, std::string& line) { return readLine(in, line); }
 
 class FoxParser {
 public:
@@ -140,7 +136,8 @@ CrystalStructure StructureReader::readFoxXMLStream(std::istream& in, const std::
 
 CrystalStructure StructureReader::readFoxXMLFile(const std::string& path, ReadNotes* notes) const {
     std::ifstream in;
-    const bool opened = openForReading(path, in);
+    std::string reason;
+    const bool opened = openForReading(path, in, &reason);
     return readLogged(opened ? &in : nullptr, "starting readFoxXMLFile function: " + path, notes,
-                      [](std::istream& stream, ReadNotes& n) { return FoxParser(stream, n).parse(); });
+                      [](std::istream& stream, ReadNotes& n) { return FoxParser(stream, n).parse(); }, reason);
 }

@@ -1,25 +1,76 @@
 #include "io/input_file.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "io/run_log.h"
 #include "symmetry/coincident_sites.h"
 
-bool openForReading(const std::string& path, std::ifstream& in) {
+bool openForReading(const std::string& path, std::ifstream& in, std::string* reason) {
+    namespace fs = std::filesystem;
+    auto fail = [reason](const std::string& why) {
+        if (reason) *reason = why;
+        return false;
+    };
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return false;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status)) return fail("does not exist");
+    if (fs::is_directory(status)) return fail("is a folder, not a file");
+    if (!fs::is_regular_file(status)) return fail("not a regular file (a pipe, device or socket)");
     in.open(path, std::ios::in | std::ios::binary);
-    return in.is_open();
+    if (!in.is_open()) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+    // The first bytes tell UTF-16 and binary data from text.
+    char head[4096];
+    in.read(head, sizeof head);
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    in.clear();
+    in.seekg(0);
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+    if (got >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
+        return fail("encoding: UTF-16 text; save it as UTF-8 or ASCII");
+    if (std::find(head, head + got, '\0') != head + got) return fail("binary data, not a text file");
+    if (got >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) in.seekg(3);
+    return true;
+}
+
+bool readLine(std::istream& in, std::string& line, bool* tooLong) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    if (!in.good() || !buffer) return false;
+    bool any = false;
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return any;
+        }
+        any = true;
+        if (c == '\n') return true;
+        if (c == '\r') {
+            if (buffer->sgetc() == '\n') buffer->sbumpc();
+            return true;
+        }
+        if (line.size() >= maxLineLength) {
+            if (tooLong) *tooLong = true;
+            in.setstate(std::ios::failbit);
+            return false;
+        }
+        line.push_back(static_cast<char>(c));
+    }
 }
 
 CrystalStructure readLogged(std::istream* in, const std::string& startLine, ReadNotes* notes,
-                            const std::function<CrystalStructure(std::istream&, ReadNotes&)>& parse) {
+                            const std::function<CrystalStructure(std::istream&, ReadNotes&)>& parse,
+                            const std::string& failure) {
     ReadNotes local;
     ReadNotes& n = notes ? *notes : local;
     n = ReadNotes{};
     appendToLog(startLine);
     if (!in) {
         appendToLog("fail()");
+        if (!failure.empty()) n.problems.push_back(failure);
         return CrystalStructure();
     }
     n.opened = true;

@@ -7,13 +7,24 @@
 
 #include "io/structure_reader.h"
 
-// Opens a regular file for reading (binary: the readers handle CR LF
-// themselves). False for a missing or unreadable path and for a directory,
-// which a stream would otherwise "open" and then read nothing from.
-bool openForReading(const std::string& path, std::ifstream& in);
+// Opens a regular file of text for reading (binary: the readers handle line
+// ends themselves) and steps over a UTF-8 byte-order mark. False, with the
+// reason in `reason`, for a path that does not exist, a folder, anything but a
+// regular file (a pipe or a device would hang or never end), a file that
+// cannot be opened, UTF-16 text and binary data.
+bool openForReading(const std::string& path, std::ifstream& in, std::string* reason = nullptr);
+
+// One line, ended by LF, CR LF or a lone CR (old Mac files), without its end.
+// False at the end of the stream, and when a line runs past maxLineLength:
+// then `tooLong` is set and the rest is not read, so a huge file without line
+// ends never fills the memory.
+constexpr std::size_t maxLineLength = std::size_t(16) << 20;
+bool readLine(std::istream& in, std::string& line, bool* tooLong = nullptr);
 
 // The frame of every read: the start line in the run log, then `parse` on the
-// stream, or "fail()" and an empty structure when there is no stream (null).
+// stream, or "fail()" and an empty structure when there is no stream (null),
+// with `failure` as the problem that says why.
 // Atoms of the asymmetric unit that share a site are reported in the notes.
 CrystalStructure readLogged(std::istream* in, const std::string& startLine, ReadNotes* notes,
-                            const std::function<CrystalStructure(std::istream&, ReadNotes&)>& parse);
+                            const std::function<CrystalStructure(std::istream&, ReadNotes&)>& parse,
+                            const std::string& failure = std::string());

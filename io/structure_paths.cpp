@@ -19,7 +19,8 @@ bool isStructureFile(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> structureFilesIn(const std::vector<std::string>& arguments, std::vector<std::string>& problems) {
+std::vector<std::string> structureFilesIn(const std::vector<std::string>& arguments, std::vector<std::string>& problems,
+                                          bool recursive) {
     std::vector<std::string> files;
     for (const std::string& argument : arguments) {
         std::error_code error;
@@ -27,11 +28,25 @@ std::vector<std::string> structureFilesIn(const std::vector<std::string>& argume
             files.push_back(argument);  // the loader reports a file it cannot read
             continue;
         }
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(argument, error)) {
+        std::vector<std::string> names;  // relative to the argument
+        auto take = [&](const fs::directory_entry& entry) {
             std::error_code typeError;
             const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file(typeError) && isStructureFile(name)) names.push_back(name);
+            if (entry.is_regular_file(typeError) && isStructureFile(name))
+                names.push_back(fs::relative(entry.path(), argument, typeError).string());
+        };
+        if (recursive) {
+            for (auto it = fs::recursive_directory_iterator(argument, fs::directory_options::skip_permission_denied,
+                                                            error);
+                 !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+                if (it->path().filename().string().rfind('.', 0) == 0 && it->is_directory()) {
+                    it.disable_recursion_pending();  // no hidden folders
+                    continue;
+                }
+                take(*it);
+            }
+        } else {
+            for (const fs::directory_entry& entry : fs::directory_iterator(argument, error)) take(entry);
         }
         if (error) problems.push_back(argument + ": cannot be listed");
         else if (names.empty()) problems.push_back(argument + ": no .cif or .xml files");

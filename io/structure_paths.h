@@ -5,6 +5,8 @@
 
 // The structure files that command-line arguments name: a file stands for
 // itself; a directory for its .cif and .xml files (extension in any case, no
-// hidden files, no recursion), sorted by name. `problems` receives one line
-// for each argument that names nothing readable.
-std::vector<std::string> structureFilesIn(const std::vector<std::string>& arguments, std::vector<std::string>& problems);
+// hidden files), sorted by path, those of its subdirectories too when
+// `recursive`. `problems` receives one line for each argument that names
+// nothing readable.
+std::vector<std::string> structureFilesIn(const std::vector<std::string>& arguments, std::vector<std::string>& problems,
+                                          bool recursive = false);

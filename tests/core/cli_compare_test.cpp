@@ -93,11 +93,33 @@ TEST(CliCompare, ReportsProblemsAndRefusesBadRequests) {
     ScratchDirectory dir;
     writeSet();
     std::ofstream("broken.cif") << "data_x\n";
-    const CliResult partly = runCli({"compare", "set/a.cif", "broken.cif", "missing.xml"});
+    std::ofstream("utf16.cif") << std::string("\xff\xfe" "d\0a\0t\0a\0", 10);
+    std::ofstream("q.cif") << "data_q\n_symmetry_space_group_name_H-M 'Q 9'\n_cell_length_a 5\n_cell_length_b 5\n"
+                              "_cell_length_c 5\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                              "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                              "C1 0 0 0\n";
+    std::ofstream("notes.txt") << "not a structure";
+    std::filesystem::create_directory("empty-folder");
+    // Every bad path and file: its reason on stderr; the matrix holds the two structures read.
+    const std::vector<std::string> args = {"compare", "set/a.cif", "broken.cif", "missing.xml", "utf16.cif",
+                                           "q.cif",   "notes.txt", "empty-folder", "set/c.cif"};
+    const CliResult partly = runCli(args);
     EXPECT_EQ(partly.status, 0);
-    EXPECT_NE(partly.err.find("broken.cif: no atoms read\n"), std::string::npos) << partly.err;
-    EXPECT_NE(partly.err.find("missing.xml: cannot be opened\n"), std::string::npos);
-    EXPECT_NE(partly.out.find("2: missing.xml\n"), std::string::npos);  // still an entry with its id
+    for (const char* reason : {"broken.cif: no atoms read (left out)\n", "missing.xml: does not exist (left out)\n",
+                               "utf16.cif: encoding: UTF-16 text; save it as UTF-8 or ASCII (left out)\n",
+                               "q.cif: space group \"Q 9\" not recognised (left out)\n",
+                               "notes.txt: unknown format (not a .cif or .xml file) (left out)\n",
+                               "empty-folder: no .cif or .xml files\n"})
+        EXPECT_NE(partly.err.find(reason), std::string::npos) << reason << "\n" << partly.err;
+    EXPECT_NE(partly.out.find("0: a.cif\n1: c.cif\n---"), std::string::npos) << partly.out;
+    EXPECT_NE(partly.out.find("ID\t0\t1\t\n"), std::string::npos) << partly.out;
+    std::vector<std::string> strict = args;
+    strict.push_back("--strict");
+    const CliResult strictRun = runCli(strict);
+    EXPECT_EQ(strictRun.status, 1);
+    EXPECT_NE(strictRun.err.find("6 file(s) or path(s) could not be read (--strict)"), std::string::npos)
+        << strictRun.err;
+    EXPECT_EQ(runCli({"compare", "/nonexistent", "/alsonot"}).status, 1);
 
     const struct {
         std::vector<std::string> args;
@@ -112,9 +134,8 @@ TEST(CliCompare, ReportsProblemsAndRefusesBadRequests) {
         {{"compare", "--threads", "0", "set"}, 2, "--threads takes a whole number"},
         {{"compare", "--optimize", "set"}, 2, "--optimize applies to --method pdf only"},
         {{"compare", "--frobnicate", "set"}, 2, "unknown option --frobnicate"},
-        {{"compare", "empty-folder"}, 1, "no structure to compare"},
+        {{"compare", "empty-folder"}, 1, "no structure could be read"},
     };
-    std::filesystem::create_directory("empty-folder");
     for (const auto& c : cases) {
         const CliResult r = runCli(c.args);
         EXPECT_EQ(r.status, c.status) << c.message;

@@ -59,7 +59,7 @@ TEST(CliExpand, TextReportAndProblems) {
     const CliResult missing = runCli({"expand", "missing.xml"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "missing.xml: cannot be opened\n");
+    EXPECT_EQ(missing.err, "missing.xml: does not exist\n");
     std::ofstream("empty.cif");
     EXPECT_EQ(runCli({"expand", "empty.cif"}).err, "empty.cif: no atoms read\n");
     EXPECT_EQ(runCli({"expand"}).status, 2);

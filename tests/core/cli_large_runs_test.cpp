@@ -10,11 +10,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "bench/candidate_structures.h"
+#include "cli/json_text.h"
 #include "cli_run.h"
 #include "io/run_log.h"
 #include "scratch_directory.h"
@@ -185,4 +187,29 @@ TEST(CliLargeRuns, InterruptStopsWithinASecondAndWritesNothing) {
     EXPECT_EQ(WEXITSTATUS(status), 130);
     for (const auto& entry : std::filesystem::directory_iterator("."))
         EXPECT_EQ(entry.path().filename().string().find("m.npy"), std::string::npos) << entry.path();
+}
+
+TEST(CliBasics, VersionLogRecursionAndNonFiniteNumbers) {
+    ScratchDirectory dir;
+    EXPECT_EQ(runCli({"--version"}).out.rfind("tessara-cli ", 0), 0u);
+    EXPECT_NE(runCli({"--help"}).out.find("tessara-cli "), std::string::npos);
+
+    std::filesystem::create_directories("tree/deeper/.hidden");
+    const std::string salt =
+        "data_t\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 5.5\n_cell_length_c 6\n"
+        "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n_atom_site_label\n"
+        "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nNa1 Na 0 0 0\n"
+        "Cl1 Cl 0.5 0.5 0.5\n";
+    for (const char* path : {"tree/a.cif", "tree/deeper/b.cif", "tree/deeper/.hidden/c.cif"}) std::ofstream(path) << salt;
+    const CliResult flat = runCli({"compare", "tree"});
+    const CliResult deep = runCli({"compare", "-r", "tree", "--log", "run.log"});
+    EXPECT_NE(flat.out.find("0: a.cif\n---"), std::string::npos) << flat.out;
+    EXPECT_NE(deep.out.find("0: a.cif\n1: b.cif\n---"), std::string::npos) << deep.out;
+    // The run log only where asked for.
+    EXPECT_FALSE(std::filesystem::exists("log.txt"));
+    EXPECT_NE(fileBytes("run.log").find("starting readCifFile function"), std::string::npos);
+
+    EXPECT_EQ(jsonNumber(std::numeric_limits<float>::quiet_NaN()), "null");
+    EXPECT_EQ(jsonNumber(std::numeric_limits<float>::infinity()), "1e999");
+    EXPECT_EQ(jsonNumber(-std::numeric_limits<float>::infinity()), "-1e999");
 }

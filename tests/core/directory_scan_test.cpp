@@ -2,6 +2,8 @@
 // every bad file while loading goes on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,11 @@ const std::string goodCif =
 
 void write(const std::string& name, const std::string& content) {
     std::ofstream(name, std::ios::binary) << content;
+}
+
+std::string crLineEnds(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', '\r');
+    return text;
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -68,7 +75,9 @@ TEST(DirectoryScan, EveryBadFileGetsAReasonAndLoadingGoesOn) {
         const char* reason;
     } cases[] = {
         {"empty.cif", "", "empty.cif: no atoms read"},
-        {"garbage.cif", garbage, "garbage.cif: no atoms read"},
+        {"garbage.cif", garbage, "garbage.cif: binary data, not a text file"},
+        {"utf16.cif", std::string("\xff\xfe", 2) + "d\0a\0t\0a\0", "encoding: UTF-16 text"},
+        {"mac.cif", crLineEnds(goodCif), ""},  // old Mac line ends
         {"truncated.cif", goodCif + "K1 K 0.25", "incomplete row is ignored"},
         {"longline.cif", std::string(10 << 20, 'x') + "\n" + goodCif, ""},
         {"nan.cif", replaced(goodCif, "0.5 0.5 0.5", "nan 0.5 0.5"), "atom Cl1 skipped: coordinate not a finite number"},
@@ -103,9 +112,14 @@ TEST(DirectoryScan, UnreadablePathsAndOtherExtensions) {
     fs::create_directory("folder.cif");
     const LoadedFile folder = loadStructureFile("folder.cif");
     EXPECT_FALSE(folder.report.opened);
-    EXPECT_EQ(loadProblemLine(folder.report), "folder.cif: cannot be opened");
-    EXPECT_EQ(loadProblemLine(loadStructureFile("gone.XML").report), "gone.XML: cannot be opened");
-    EXPECT_EQ(loadProblemLine(loadStructureFile("notes.txt").report), "notes.txt: not a .cif or .xml file");
+    EXPECT_EQ(loadProblemLine(folder.report), "folder.cif: is a folder, not a file");
+    EXPECT_EQ(loadProblemLine(loadStructureFile("gone.XML").report), "gone.XML: does not exist");
+    write("notes.txt", "text");
+    EXPECT_EQ(loadProblemLine(loadStructureFile("notes.txt").report), "notes.txt: unknown format (not a .cif or .xml file)");
+    EXPECT_EQ(loadProblemLine(loadStructureFile("gone.txt").report), "gone.txt: does not exist");
+    mkfifo("pipe.cif", 0600);  // would block a reader for ever
+    EXPECT_EQ(loadProblemLine(loadStructureFile("pipe.cif").report),
+              "pipe.cif: not a regular file (a pipe, device or socket)");
     write("upper.CIF", goodCif);
     EXPECT_TRUE(loadSucceeded(loadStructureFile("upper.CIF").report));
 }
