@@ -205,18 +205,18 @@ std::vector<LoadedStructure> loadAll(const std::vector<std::string>& paths, bool
     for (const std::string& problem : problems) err << problem << "\n";
     failed = problems.size();
     std::vector<LoadedStructure> structures;
-    for (const std::string& file : files) {
-        LoadedFile loaded = loadStructureFile(file);
-        const std::string problem = loadProblemLine(loaded.report);
-        if (!loadSucceeded(loaded.report)) {
-            err << (problem.empty() ? loaded.report.fileName + ": cannot be read" : problem) << " (left out)\n";
-            ++failed;
-            continue;
+    for (const std::string& file : files)
+        for (LoadedFile& loaded : loadStructureFiles(file)) {
+            const std::string problem = loadProblemLine(loaded.report);
+            if (!loadSucceeded(loaded.report)) {
+                err << (problem.empty() ? loaded.report.fileName + ": cannot be read" : problem) << " (left out)\n";
+                ++failed;
+                continue;
+            }
+            if (!problem.empty()) err << problem << "\n";
+            loaded.structure.setId(static_cast<int>(structures.size()));
+            structures.push_back(std::move(loaded.structure));
         }
-        if (!problem.empty()) err << problem << "\n";
-        loaded.structure.setId(static_cast<int>(structures.size()));
-        structures.push_back(std::move(loaded.structure));
-    }
     return structures;
 }
 

@@ -123,6 +123,53 @@ public:
     CifParser(std::istream& in, ReadNotes& notes) : lines_(in), notes_(notes) {}
 
     CrystalStructure parse() {
+        scan([this](const std::string& name) {
+            if (!block_.atoms.empty()) {
+                appendToLog("readCifFile: data blocks after " + block_.name + " ignored");
+                notes_.problems.push_back("data blocks after " + block_.name + " ignored");
+                return false;
+            }
+            block_ = Block{};
+            block_.name = name;
+            return true;
+        });
+        return build();
+    }
+
+    // Every data block with atoms, each with the problems found in it; the
+    // problems of other blocks stay with the file.
+    std::vector<CifBlock> parseAll() {
+        std::vector<CifBlock> blocks;
+        std::size_t first = notes_.problems.size();
+        const auto finish = [&] {
+            if (!block_.atoms.empty()) {
+                CifBlock block{blockNameOf(block_.name), build(), ReadNotes{}};
+                block.notes.opened = true;
+                block.notes.problems.assign(notes_.problems.begin() + static_cast<std::ptrdiff_t>(first),
+                                            notes_.problems.end());
+                notes_.problems.resize(first);
+                blocks.push_back(std::move(block));
+            }
+            first = notes_.problems.size();
+        };
+        scan([&](const std::string& name) {
+            finish();
+            block_ = Block{};
+            block_.name = name;
+            return true;
+        });
+        finish();
+        return blocks;
+    }
+
+private:
+    // The block's name without "data_".
+    static std::string blockNameOf(const std::string& word) { return word.size() > 5 ? word.substr(5) : word; }
+
+    // Reads the file; each "data_" line goes to `startBlock`, which returns
+    // false to stop reading.
+    template <typename StartBlock>
+    void scan(StartBlock&& startBlock) {
         std::string line;
         while (lines_.next(line)) {
             if (!line.empty() && line[0] == ';') {  // a text field: never scanned for data names
@@ -132,13 +179,7 @@ public:
             const std::string word = lowerCase(firstWord(line));
             if (word.empty() || word[0] == '#') continue;
             if (word.rfind("data_", 0) == 0) {
-                if (!block_.atoms.empty()) {
-                    appendToLog("readCifFile: data blocks after " + block_.name + " ignored");
-                    notes_.problems.push_back("data blocks after " + block_.name + " ignored");
-                    break;
-                }
-                block_ = Block{};
-                block_.name = firstWord(line);
+                if (!startBlock(firstWord(line))) break;
             } else if (word == "loop_") {
                 readLoop(line.substr(line.find_first_of("lL") + 5));
             } else if (word[0] == '_') {
@@ -146,10 +187,8 @@ public:
             }
         }
         if (lines_.tooLong()) notes_.problems.push_back("a line longer than 16 MB: the rest of the file was not read");
-        return build();
     }
 
-private:
     void readItem(const std::string& name, const std::string& line) {
         const std::size_t after = line.find_first_not_of(" \t") + name.size();
         std::string value = extractCifValue(line, after);
@@ -331,4 +370,26 @@ CrystalStructure StructureReader::readCifFile(const std::string& path, ReadNotes
     const bool opened = openForReading(path, in, &reason);
     return readLogged(opened ? &in : nullptr, "starting readCifFile function: " + path, notes,
                       [](std::istream& stream, ReadNotes& n) { return CifParser(stream, n).parse(); }, reason);
+}
+
+std::vector<CifBlock> StructureReader::readCifBlocksStream(std::istream& in, const std::string& path,
+                                                          ReadNotes* notes) const {
+    std::vector<CifBlock> blocks;
+    readLogged(&in, "starting readCifFile function: " + path, notes, [&blocks](std::istream& stream, ReadNotes& n) {
+        blocks = CifParser(stream, n).parseAll();
+        return CrystalStructure();
+    });
+    for (CifBlock& block : blocks) noteSharedSites(block.structure, block.notes);
+    return blocks;
+}
+
+std::vector<CifBlock> StructureReader::readCifBlocks(const std::string& path, ReadNotes* notes) const {
+    std::ifstream in;
+    std::string reason;
+    if (!openForReading(path, in, &reason)) {
+        readLogged(nullptr, "starting readCifFile function: " + path, notes,
+                   [](std::istream&, ReadNotes&) { return CrystalStructure(); }, reason);
+        return {};
+    }
+    return readCifBlocksStream(in, path, notes);
 }

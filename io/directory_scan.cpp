@@ -65,3 +65,31 @@ LoadedFile loadStructureFile(const std::string& path) {
                                                                          : "does not exist");
     return file;
 }
+
+std::vector<LoadedFile> loadStructureFiles(const std::string& path) {
+    const std::string name = fs::path(path).filename().string();
+    std::string extension = fs::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".cif") return {loadStructureFile(path)};
+    ReadNotes fileNotes;
+    std::vector<CifBlock> blocks = StructureReader().readCifBlocks(path, &fileNotes);
+    if (blocks.empty()) {
+        LoadedFile file;
+        file.structure.fileName = name;
+        file.structure.filePath = path;
+        file.report = makeLoadReport(name, path, file.structure, fileNotes);
+        return {file};
+    }
+    std::vector<LoadedFile> files;
+    for (CifBlock& block : blocks) {
+        LoadedFile file;
+        const std::string entry = blocks.size() > 1 ? name + ":" + block.name : name;
+        file.structure = std::move(block.structure);
+        file.structure.fileName = entry;
+        file.structure.filePath = blocks.size() > 1 ? path + ":" + block.name : path;
+        block.notes.problems.insert(block.notes.problems.begin(), fileNotes.problems.begin(), fileNotes.problems.end());
+        file.report = makeLoadReport(entry, path, file.structure, block.notes);
+        files.push_back(std::move(file));
+    }
+    return files;
+}

@@ -31,3 +31,8 @@ std::vector<LoadedFile> scanDirectory(const std::string& directory, const std::s
 // One file, the reader chosen by its extension (".cif" or ".xml", any case).
 // A file of another extension is not read and reported as such.
 LoadedFile loadStructureFile(const std::string& path);
+
+// Every structure of a file: one per data block with atoms for a CIF file
+// (named "file.cif:block" when there are several), else the one structure.
+// A file that gives none yields one entry that says why.
+std::vector<LoadedFile> loadStructureFiles(const std::string& path);

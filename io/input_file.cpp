@@ -75,11 +75,15 @@ CrystalStructure readLogged(std::istream* in, const std::string& startLine, Read
     }
     n.opened = true;
     CrystalStructure structure = parse(*in, n);
+    noteSharedSites(structure, n);
+    return structure;
+}
+
+void noteSharedSites(CrystalStructure& structure, ReadNotes& notes) {
     // Atoms the file lists separately on one site (mixed or disordered sites)
     // are kept apart; the user should know they were found.
     const std::vector<AtomSite>& atoms = structure.originalAtoms();
     for (const auto& [i, j] : coincidentAsymmetricAtoms(structure))
-        n.problems.push_back("atoms " + atoms[i].label() + " and " + atoms[j].label() +
-                             " share one site; both are kept with their occupancies");
-    return structure;
+        notes.problems.push_back("atoms " + atoms[i].label() + " and " + atoms[j].label() +
+                                 " share one site; both are kept with their occupancies");
 }

@@ -28,3 +28,6 @@ bool readLine(std::istream& in, std::string& line, bool* tooLong = nullptr);
 CrystalStructure readLogged(std::istream* in, const std::string& startLine, ReadNotes* notes,
                             const std::function<CrystalStructure(std::istream&, ReadNotes&)>& parse,
                             const std::string& failure = std::string());
+
+// Adds one problem for each pair of atoms of the asymmetric unit that share a site.
+void noteSharedSites(CrystalStructure& structure, ReadNotes& notes);

@@ -14,6 +14,14 @@ struct ReadNotes {
     std::vector<std::string> problems;
 };
 
+// One data block of a CIF file that holds atoms: its name (without "data_"),
+// its structure and what was found while reading it.
+struct CifBlock {
+    std::string name;
+    CrystalStructure structure;
+    ReadNotes notes;
+};
+
 // Reads structure files into structures. Holds no state; never throws:
 // whatever could be read is returned.
 class StructureReader {
@@ -23,6 +31,12 @@ public:
     // FOX XML: cell, space group and every atom, molecules placed by their
     // quaternion and position, lone atoms as written (fractional).
     CrystalStructure readFoxXMLFile(const std::string& path, ReadNotes* notes = nullptr) const;
+
+    // Every data block with atoms, in file order. `notes` gets whether the file
+    // opened and the problems of blocks without atoms.
+    std::vector<CifBlock> readCifBlocks(const std::string& path, ReadNotes* notes = nullptr) const;
+    std::vector<CifBlock> readCifBlocksStream(std::istream& in, const std::string& path,
+                                              ReadNotes* notes = nullptr) const;
 
     // The same from an open stream; `path` is only used for the log lines.
     CrystalStructure readCifStream(std::istream& in, const std::string& path, ReadNotes* notes = nullptr) const;

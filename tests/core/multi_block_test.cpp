@@ -1,0 +1,65 @@
+// Many structures in one CIF file: one per data block with atoms, named
+// "file.cif:block", the same structures as the blocks written alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "cli_run.h"
+#include "io/directory_scan.h"
+#include "scratch_directory.h"
+
+namespace {
+
+std::string block(const std::string& name, const char* group, float a, const char* atoms) {
+    std::ostringstream text;
+    text << "data_" << name << "\n_symmetry_space_group_name_H-M '" << group << "'\n_cell_length_a " << a
+         << "\n_cell_length_b " << a << "\n_cell_length_c " << a
+         << "\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+         << "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+         << "_atom_site_fract_z\n" << atoms;
+    return text.str();
+}
+
+const char* const salt = "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n";
+const char* const other = "Cs1 Cs 0.1 0.2 0.3\nCl1 Cl 0.5 0.6 0.4\n";
+
+}  // namespace
+
+TEST(MultiBlockCif, EveryBlockWithAtomsIsAStructure) {
+    ScratchDirectory dir;
+    std::ofstream("many.cif") << block("rocksalt", "F m -3 m", 5.64f, salt) << "data_global\n_journal_year 2024\n"
+                              << block("cscl", "P -1", 4.2f, other);
+    std::ofstream("rocksalt.cif") << block("rocksalt", "F m -3 m", 5.64f, salt);
+    std::ofstream("cscl.cif") << block("cscl", "P -1", 4.2f, other);
+
+    const std::vector<LoadedFile> files = loadStructureFiles("many.cif");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].structure.fileName, "many.cif:rocksalt");
+    EXPECT_EQ(files[1].structure.fileName, "many.cif:cscl");
+    EXPECT_EQ(loadStructureFiles("rocksalt.cif")[0].structure.fileName, "rocksalt.cif");  // one block: the file's name
+
+    const CliResult r = runCli({"compare", "--json", "many.cif", "rocksalt.cif", "cscl.cif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"file\": \"many.cif:rocksalt\""), std::string::npos) << r.out;
+    // many.cif:rocksalt = rocksalt.cif and many.cif:cscl = cscl.cif, exactly.
+    EXPECT_NE(r.out.find("\"matrix\": [[0, "), std::string::npos);
+    const std::size_t rows = r.out.find("\"matrix\": [[");
+    const std::string matrix = r.out.substr(rows, r.out.find("]]", rows) - rows);
+    std::istringstream values(matrix.substr(12));
+    std::vector<float> m;
+    std::string token;
+    while (std::getline(values, token, ',')) {
+        token.erase(std::remove_if(token.begin(), token.end(), [](char c) { return c == '[' || c == ']' || c == ' '; }),
+                    token.end());
+        m.push_back(std::stof(token));
+    }
+    ASSERT_EQ(m.size(), 16u);
+    EXPECT_EQ(m[0 * 4 + 2], 0.0f);
+    EXPECT_EQ(m[1 * 4 + 3], 0.0f);
+    EXPECT_GT(m[0 * 4 + 1], 0.01f);
+
+    const CliResult text = runCli({"compare", "many.cif"});
+    EXPECT_NE(text.out.find("0: many.cif:rocksalt\n1: many.cif:cscl\n"), std::string::npos) << text.out;
+}
