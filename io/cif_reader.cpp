@@ -365,10 +365,9 @@ CrystalStructure StructureReader::readCifStream(std::istream& in, const std::str
 }
 
 CrystalStructure StructureReader::readCifFile(const std::string& path, ReadNotes* notes) const {
-    std::ifstream in;
     std::string reason;
-    const bool opened = openForReading(path, in, &reason);
-    return readLogged(opened ? &in : nullptr, "starting readCifFile function: " + path, notes,
+    const std::unique_ptr<std::istream> in = openStructureStream(path, &reason);
+    return readLogged(in.get(), "starting readCifFile function: " + path, notes,
                       [](std::istream& stream, ReadNotes& n) { return CifParser(stream, n).parse(); }, reason);
 }
 
@@ -384,12 +383,12 @@ std::vector<CifBlock> StructureReader::readCifBlocksStream(std::istream& in, con
 }
 
 std::vector<CifBlock> StructureReader::readCifBlocks(const std::string& path, ReadNotes* notes) const {
-    std::ifstream in;
     std::string reason;
-    if (!openForReading(path, in, &reason)) {
+    const std::unique_ptr<std::istream> in = openStructureStream(path, &reason);
+    if (!in) {
         readLogged(nullptr, "starting readCifFile function: " + path, notes,
                    [](std::istream&, ReadNotes&) { return CrystalStructure(); }, reason);
         return {};
     }
-    return readCifBlocksStream(in, path, notes);
+    return readCifBlocksStream(*in, path, notes);
 }

@@ -5,6 +5,8 @@
 
 #include <fnmatch.h>
 
+#include "io/gzip_stream.h"
+
 namespace fs = std::filesystem;
 
 std::string joinPath(const std::string& directory, const std::string& name) {
@@ -51,7 +53,7 @@ std::vector<LoadedFile> scanDirectory(const std::string& directory, const std::s
 
 LoadedFile loadStructureFile(const std::string& path) {
     const std::string name = fs::path(path).filename().string();
-    std::string extension = fs::path(path).extension().string();
+    std::string extension = fs::path(withoutGzipExtension(path)).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension == ".cif") return readStructureFile(StructureFormat::Cif, name, path);
     if (extension == ".xml") return readStructureFile(StructureFormat::FoxXml, name, path);
@@ -61,14 +63,14 @@ LoadedFile loadStructureFile(const std::string& path) {
     file.report.fileName = name;
     file.report.path = path;
     std::error_code error;
-    file.report.problems.push_back(std::filesystem::exists(path, error) ? "unknown format (not a .cif or .xml file)"
+    file.report.problems.push_back(std::filesystem::exists(path, error) ? "unknown format (not a .cif or .xml file, or one of them gzipped)"
                                                                          : "does not exist");
     return file;
 }
 
 std::vector<LoadedFile> loadStructureFiles(const std::string& path) {
     const std::string name = fs::path(path).filename().string();
-    std::string extension = fs::path(path).extension().string();
+    std::string extension = fs::path(withoutGzipExtension(path)).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension != ".cif") return {loadStructureFile(path)};
     ReadNotes fileNotes;

@@ -135,9 +135,8 @@ CrystalStructure StructureReader::readFoxXMLStream(std::istream& in, const std::
 }
 
 CrystalStructure StructureReader::readFoxXMLFile(const std::string& path, ReadNotes* notes) const {
-    std::ifstream in;
     std::string reason;
-    const bool opened = openForReading(path, in, &reason);
-    return readLogged(opened ? &in : nullptr, "starting readFoxXMLFile function: " + path, notes,
+    const std::unique_ptr<std::istream> in = openStructureStream(path, &reason);
+    return readLogged(in.get(), "starting readFoxXMLFile function: " + path, notes,
                       [](std::istream& stream, ReadNotes& n) { return FoxParser(stream, n).parse(); }, reason);
 }

@@ -5,34 +5,70 @@
 #include <cstring>
 #include <filesystem>
 
+#include "io/gzip_stream.h"
 #include "io/run_log.h"
 #include "symmetry/coincident_sites.h"
 
-bool openForReading(const std::string& path, std::ifstream& in, std::string* reason) {
-    namespace fs = std::filesystem;
-    auto fail = [reason](const std::string& why) {
-        if (reason) *reason = why;
-        return false;
-    };
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status)) return fail("does not exist");
-    if (fs::is_directory(status)) return fail("is a folder, not a file");
-    if (!fs::is_regular_file(status)) return fail("not a regular file (a pipe, device or socket)");
-    in.open(path, std::ios::in | std::ios::binary);
-    if (!in.is_open()) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
-    // The first bytes tell UTF-16 and binary data from text.
+namespace {
+
+// Why the file at `path` is no readable text, judged by its first bytes; empty
+// when it is. Steps `in` back to its start (past a UTF-8 byte-order mark).
+std::string textProblem(std::istream& in, bool canSeek) {
     char head[4096];
     in.read(head, sizeof head);
     const std::size_t got = static_cast<std::size_t>(in.gcount());
     in.clear();
-    in.seekg(0);
+    if (canSeek) in.seekg(0);
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
     if (got >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
-        return fail("encoding: UTF-16 text; save it as UTF-8 or ASCII");
-    if (std::find(head, head + got, '\0') != head + got) return fail("binary data, not a text file");
-    if (got >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) in.seekg(3);
+        return "encoding: UTF-16 text; save it as UTF-8 or ASCII";
+    if (std::find(head, head + got, '\0') != head + got) return "binary data, not a text file";
+    if (canSeek && got >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) in.seekg(3);
+    return std::string();
+}
+
+std::string fileProblem(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status)) return "does not exist";
+    if (fs::is_directory(status)) return "is a folder, not a file";
+    if (!fs::is_regular_file(status)) return "not a regular file (a pipe, device or socket)";
+    return std::string();
+}
+
+}  // namespace
+
+bool openForReading(const std::string& path, std::ifstream& in, std::string* reason) {
+    auto fail = [reason](const std::string& why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    if (const std::string problem = fileProblem(path); !problem.empty()) return fail(problem);
+    in.open(path, std::ios::in | std::ios::binary);
+    if (!in.is_open()) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+    if (const std::string problem = textProblem(in, true); !problem.empty()) return fail(problem);
     return true;
+}
+
+std::unique_ptr<std::istream> openStructureStream(const std::string& path, std::string* reason) {
+    if (!isGzipPath(path)) {
+        auto in = std::make_unique<std::ifstream>();
+        if (!openForReading(path, *in, reason)) return nullptr;
+        return in;
+    }
+    auto fail = [reason](const std::string& why) {
+        if (reason) *reason = why;
+        return nullptr;
+    };
+    if (const std::string problem = fileProblem(path); !problem.empty()) return fail(problem);
+    {
+        GzipInputStream probe(path);
+        if (!probe.isOpen()) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+        if (const std::string problem = textProblem(probe, false); !problem.empty()) return fail(problem);
+        if (!probe.error().empty()) return fail("not readable gzip data (" + probe.error() + ")");
+    }
+    return std::make_unique<GzipInputStream>(path);
 }
 
 bool readLine(std::istream& in, std::string& line, bool* tooLong) {

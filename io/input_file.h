@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <istream>
 #include <string>
 
@@ -13,6 +14,10 @@
 // regular file (a pipe or a device would hang or never end), a file that
 // cannot be opened, UTF-16 text and binary data.
 bool openForReading(const std::string& path, std::ifstream& in, std::string* reason = nullptr);
+
+// The same for a structure file that may be gzip-compressed (a name ending in
+// ".gz"): a stream of its text, or null with the reason.
+std::unique_ptr<std::istream> openStructureStream(const std::string& path, std::string* reason = nullptr);
 
 // One line, ended by LF, CR LF or a lone CR (old Mac files), without its end.
 // False at the end of the stream, and when a line runs past maxLineLength:

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "io/directory_scan.h"
+#include "io/gzip_stream.h"
 
 namespace fs = std::filesystem;
 
@@ -12,7 +13,7 @@ namespace {
 
 bool isStructureFile(const std::string& name) {
     if (name.empty() || name[0] == '.') return false;
-    std::string extension = fs::path(name).extension().string();
+    std::string extension = fs::path(withoutGzipExtension(name)).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension == ".cif" || extension == ".xml";
 }

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake make            # the build
   libopenblas-dev           # the similarity matrix as inner products
+  zlib1g-dev                # gzip-compressed structure files
   libgtest-dev              # tests
   libbenchmark-dev          # benchmarks
   clang libclang-rt-14-dev  # libFuzzer targets (tests/fuzz)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +24,19 @@ std::string block(const std::string& name, const char* group, float a, const cha
 }
 
 const char* const salt = "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n";
+
+// The matrix of a compare --json output, row-major.
+std::vector<float> jsonMatrix(const std::string& out) {
+    const std::size_t start = out.find("\"matrix\": [[") + 12;
+    std::string numbers = out.substr(start, out.find("]]", start) - start);
+    for (char& c : numbers)
+        if (c == '[' || c == ']' || c == ',') c = ' ';
+    std::istringstream values(numbers);
+    std::vector<float> m;
+    float v;
+    while (values >> v) m.push_back(v);
+    return m;
+}
 const char* const other = "Cs1 Cs 0.1 0.2 0.3\nCl1 Cl 0.5 0.6 0.4\n";
 
 }  // namespace
@@ -44,17 +58,7 @@ TEST(MultiBlockCif, EveryBlockWithAtomsIsAStructure) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"file\": \"many.cif:rocksalt\""), std::string::npos) << r.out;
     // many.cif:rocksalt = rocksalt.cif and many.cif:cscl = cscl.cif, exactly.
-    EXPECT_NE(r.out.find("\"matrix\": [[0, "), std::string::npos);
-    const std::size_t rows = r.out.find("\"matrix\": [[");
-    const std::string matrix = r.out.substr(rows, r.out.find("]]", rows) - rows);
-    std::istringstream values(matrix.substr(12));
-    std::vector<float> m;
-    std::string token;
-    while (std::getline(values, token, ',')) {
-        token.erase(std::remove_if(token.begin(), token.end(), [](char c) { return c == '[' || c == ']' || c == ' '; }),
-                    token.end());
-        m.push_back(std::stof(token));
-    }
+    const std::vector<float> m = jsonMatrix(r.out);
     ASSERT_EQ(m.size(), 16u);
     EXPECT_EQ(m[0 * 4 + 2], 0.0f);
     EXPECT_EQ(m[1 * 4 + 3], 0.0f);
@@ -62,4 +66,35 @@ TEST(MultiBlockCif, EveryBlockWithAtomsIsAStructure) {
 
     const CliResult text = runCli({"compare", "many.cif"});
     EXPECT_NE(text.out.find("0: many.cif:rocksalt\n1: many.cif:cscl\n"), std::string::npos) << text.out;
+}
+
+TEST(GzipFiles, ReadAsTheirTextAndCorruptOnesSayWhy) {
+    ScratchDirectory dir;
+    const std::string text = block("rocksalt", "F m -3 m", 5.64f, salt) + block("cscl", "P -1", 4.2f, other);
+    std::ofstream("plain.cif") << text;
+    ASSERT_EQ(std::system("gzip -c plain.cif > packed.cif.gz && cp packed.cif.gz Upper.CIF.GZ"), 0);
+    std::ofstream("broken.cif.gz") << std::string("\x1f\x8b\x08\x00garbage", 12);
+    const std::string fox = std::string(TESSARA_FOX_DIR) + "/Cimetidine.xml";
+    const bool haveFox = std::system(("gzip -c " + fox + " > c.xml.gz 2>/dev/null").c_str()) == 0;
+
+    const std::vector<LoadedFile> packed = loadStructureFiles("packed.cif.gz");
+    ASSERT_EQ(packed.size(), 2u);
+    EXPECT_EQ(packed[1].structure.fileName, "packed.cif.gz:cscl");
+    EXPECT_EQ(loadStructureFiles("Upper.CIF.GZ").size(), 2u);
+    const CliResult r = runCli({"compare", "--json", "plain.cif", "packed.cif.gz", "broken.cif.gz"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("broken.cif.gz: "), std::string::npos) << r.err;
+    // plain:rocksalt against packed:rocksalt, plain:cscl against packed:cscl.
+    const std::vector<float> m = jsonMatrix(r.out);
+    ASSERT_EQ(m.size(), 16u);
+    EXPECT_EQ(m[0 * 4 + 2], 0.0f);
+    EXPECT_EQ(m[1 * 4 + 3], 0.0f);
+    const CliResult expand = runCli({"expand", "packed.cif.gz"});
+    EXPECT_NE(expand.out.find("Unit cell (8 atoms"), std::string::npos) << expand.out;
+    if (haveFox) {
+        const std::vector<LoadedFile> gz = loadStructureFiles("c.xml.gz");
+        ASSERT_EQ(gz.size(), 1u);
+        EXPECT_TRUE(loadSucceeded(gz[0].report)) << loadProblemLine(gz[0].report);
+        EXPECT_EQ(gz[0].structure.originalAtoms().size(), loadStructureFile(fox).structure.originalAtoms().size());
+    }
 }
