@@ -37,6 +37,7 @@ LoadedFile readStructureFile(StructureFormat format, const std::string& name, co
     ReadNotes notes;
     const StructureReader reader;
     if (format == StructureFormat::FoxXml) file.structure = reader.readFoxXMLFile(path, &notes);
+    else if (format == StructureFormat::Shelx) file.structure = reader.readShelxFile(path, &notes);
     else file.structure = reader.readCifFile(path, &notes);
     file.report = makeLoadReport(name, path, file.structure, notes);
     return file;
@@ -57,13 +58,14 @@ LoadedFile loadStructureFile(const std::string& path) {
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension == ".cif") return readStructureFile(StructureFormat::Cif, name, path);
     if (extension == ".xml") return readStructureFile(StructureFormat::FoxXml, name, path);
+    if (extension == ".res" || extension == ".ins") return readStructureFile(StructureFormat::Shelx, name, path);
     LoadedFile file;
     file.structure.fileName = name;
     file.structure.filePath = path;
     file.report.fileName = name;
     file.report.path = path;
     std::error_code error;
-    file.report.problems.push_back(std::filesystem::exists(path, error) ? "unknown format (not a .cif or .xml file, or one of them gzipped)"
+    file.report.problems.push_back(std::filesystem::exists(path, error) ? "unknown format (not a .cif, .xml, .res or .ins file, or one of them gzipped)"
                                                                          : "does not exist");
     return file;
 }

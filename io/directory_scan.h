@@ -19,7 +19,7 @@ struct LoadedFile {
     LoadReport report;
 };
 
-enum class StructureFormat { Cif, FoxXml };
+enum class StructureFormat { Cif, FoxXml, Shelx };
 
 // One file read with the given reader, named `name`, with its load report.
 LoadedFile readStructureFile(StructureFormat format, const std::string& name, const std::string& path);

@@ -15,7 +15,7 @@ bool isStructureFile(const std::string& name) {
     if (name.empty() || name[0] == '.') return false;
     std::string extension = fs::path(withoutGzipExtension(name)).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".cif" || extension == ".xml";
+    return extension == ".cif" || extension == ".xml" || extension == ".res" || extension == ".ins";
 }
 
 }  // namespace

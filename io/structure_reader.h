@@ -38,6 +38,11 @@ public:
     std::vector<CifBlock> readCifBlocksStream(std::istream& in, const std::string& path,
                                               ReadNotes* notes = nullptr) const;
 
+    // SHELX .res/.ins: CELL, LATT, SYMM, SFAC, FVAR, atom lines with free
+    // variables and site occupation factors, TITL kept as the title.
+    CrystalStructure readShelxFile(const std::string& path, ReadNotes* notes = nullptr) const;
+    CrystalStructure readShelxStream(std::istream& in, const std::string& path, ReadNotes* notes = nullptr) const;
+
     // The same from an open stream; `path` is only used for the log lines.
     CrystalStructure readCifStream(std::istream& in, const std::string& path, ReadNotes* notes = nullptr) const;
     CrystalStructure readFoxXMLStream(std::istream& in, const std::string& path, ReadNotes* notes = nullptr) const;

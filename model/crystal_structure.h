@@ -48,6 +48,10 @@ public:
     void cartesianToFrac(float x, float y, float z, float out[3]) const;
     float cellVolume();
 
+    // A title the file gives the structure (SHELX's TITL), empty when none.
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title) { title_ = std::move(title); }
+
     // --- identity and space group ---
     int id() const { return id_; }
     void setId(int id) { id_ = id; }
@@ -105,6 +109,7 @@ private:
     std::vector<AtomSite> imageAtomsCartesian_;
     std::vector<AtomGroup> viewGroups_, viewSymmetryGroups_, viewMolecules_;
     std::string spaceGroupName_;
+    std::string title_;
     std::vector<SymmetryOperation> symmetryOperations_;
     UnitCell cell_;
     float volume_ = 0;

@@ -108,7 +108,7 @@ TEST(CliCompare, ReportsProblemsAndRefusesBadRequests) {
     for (const char* reason : {"broken.cif: no atoms read (left out)\n", "missing.xml: does not exist (left out)\n",
                                "utf16.cif: encoding: UTF-16 text; save it as UTF-8 or ASCII (left out)\n",
                                "q.cif: space group \"Q 9\" not recognised (left out)\n",
-                               "notes.txt: unknown format (not a .cif or .xml file, or one of them gzipped) (left out)\n",
+                               "notes.txt: unknown format (not a .cif, .xml, .res or .ins file, or one of them gzipped) (left out)\n",
                                "empty-folder: no .cif or .xml files\n"})
         EXPECT_NE(partly.err.find(reason), std::string::npos) << reason << "\n" << partly.err;
     EXPECT_NE(partly.out.find("0: a.cif\n1: c.cif\n---"), std::string::npos) << partly.out;

@@ -115,7 +115,7 @@ TEST(DirectoryScan, UnreadablePathsAndOtherExtensions) {
     EXPECT_EQ(loadProblemLine(folder.report), "folder.cif: is a folder, not a file");
     EXPECT_EQ(loadProblemLine(loadStructureFile("gone.XML").report), "gone.XML: does not exist");
     write("notes.txt", "text");
-    EXPECT_EQ(loadProblemLine(loadStructureFile("notes.txt").report), "notes.txt: unknown format (not a .cif or .xml file, or one of them gzipped)");
+    EXPECT_EQ(loadProblemLine(loadStructureFile("notes.txt").report), "notes.txt: unknown format (not a .cif, .xml, .res or .ins file, or one of them gzipped)");
     EXPECT_EQ(loadProblemLine(loadStructureFile("gone.txt").report), "gone.txt: does not exist");
     mkfifo("pipe.cif", 0600);  // would block a reader for ever
     EXPECT_EQ(loadProblemLine(loadStructureFile("pipe.cif").report),
