@@ -1,5 +1,8 @@
 #include "symmetry/space_group_lookup.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <cctype>
 #include <cstring>
 
@@ -169,7 +172,9 @@ std::string expandMonoclinicSymbol(char axis, std::string_view name) {
     return lattice + "1" + rest + "1";
 }
 
-const SpaceGroupSetting* findSpaceGroupSetting(std::string_view symbol) {
+namespace {
+
+const SpaceGroupSetting* findSettingAsWritten(std::string_view symbol) {
     const std::size_t colon = symbol.find(':');
     std::string name, extension;
     if (!clean(symbol.substr(0, colon), maxNameLength, name) || name.empty()) return nullptr;
@@ -229,4 +234,47 @@ const SpaceGroupSetting* findSpaceGroupSetting(std::string_view symbol) {
     }
     if (!info.axisCode.empty() || !trailingAxisName(name, rewritten)) return nullptr;
     return scan(request, rewritten, true);
+}
+
+// The names of the 2016 edition of International Tables that the table does
+// not spell: the double glide plane "e" (Cmce for Cmca, Aem2 for Abm2, ...),
+// tried as each of a, b and c where the group is one of the five that have
+// it; and "H" for the hexagonal axes of a rhombohedral group (H-3 for R-3:H).
+const SpaceGroupSetting* findModernName(std::string_view symbol) {
+    const std::size_t colon = std::min(symbol.find(':'), symbol.size());
+    const std::string name(symbol.substr(0, colon));
+    const std::string rest(symbol.substr(colon));
+    const std::size_t first = name.find_first_not_of(" \t");
+    if (first == std::string::npos || name.size() > 40) return nullptr;
+
+    std::vector<std::size_t> glides;
+    for (std::size_t i = first + 1; i < name.size(); ++i)
+        if (name[i] == 'e') glides.push_back(i);
+    if (!glides.empty() && glides.size() <= 2) {
+        const char letters[3] = {'a', 'b', 'c'};
+        const std::size_t combinations = glides.size() == 1 ? 3 : 9;
+        for (std::size_t k = 0; k < combinations; ++k) {
+            std::string candidate = name;
+            candidate[glides[0]] = letters[k % 3];
+            if (glides.size() == 2) candidate[glides[1]] = letters[k / 3];
+            const SpaceGroupSetting* row = findSettingAsWritten(candidate + rest);
+            if (row && (row->number == 39 || row->number == 41 || row->number == 64 || row->number == 67 ||
+                        row->number == 68))
+                return row;
+        }
+    }
+    if (name[first] == 'H' && first + 1 < name.size() && !std::isalpha(static_cast<unsigned char>(name[first + 1]))) {
+        std::string candidate = name;
+        candidate[first] = 'R';
+        const SpaceGroupSetting* row = findSettingAsWritten(candidate + (rest.empty() ? std::string(":H") : rest));
+        if (row && row->number >= 143 && row->number <= 167) return row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const SpaceGroupSetting* findSpaceGroupSetting(std::string_view symbol) {
+    if (const SpaceGroupSetting* row = findSettingAsWritten(symbol)) return row;
+    return findModernName(symbol);
 }

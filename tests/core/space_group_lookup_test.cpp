@@ -119,3 +119,20 @@ TEST(SpaceGroupLabel, ExpandsShortMonoclinicSymbols) {
     EXPECT_EQ(expandMonoclinicSymbol('a', "P21/b"), "P21/b11");
     EXPECT_EQ(expandMonoclinicSymbol('-', "Cc"), "C1c1");
 }
+
+// The 2016 names with the double glide "e", and "H" for the hexagonal axes of
+// a rhombohedral group, name the rows of their older spellings.
+TEST(SpaceGroupLookup, ModernNames) {
+    const struct {
+        const char* modern;
+        const char* older;
+    } cases[] = {{"Cmce", "Cmca"}, {"C m c e", "C m c a"}, {"Cmme", "Cmma"}, {"Aem2", "Abm2"}, {"Aea2", "Aba2"},
+                 {"Ccce", "Ccca"}, {"Ccce:2", "Ccca:2"},  {"H-3", "R-3:H"}, {"H 3 2", "R 3 2:H"}, {"H-3c", "R-3c:H"}};
+    for (const auto& c : cases) {
+        const SpaceGroupSetting* modern = findSpaceGroupSetting(c.modern);
+        ASSERT_NE(modern, nullptr) << c.modern;
+        EXPECT_EQ(modern, findSpaceGroupSetting(c.older)) << c.modern;
+    }
+    // "e" stands for a glide only where a group has one: no other group is found through it.
+    for (const char* text : {"Pmme", "Fe", "He", "H 4"}) EXPECT_EQ(findSpaceGroupSetting(text), nullptr) << text;
+}
