@@ -7,6 +7,8 @@ packages=(
   g++ cmake make            # the build
   libopenblas-dev           # the similarity matrix as inner products
   zlib1g-dev                # gzip-compressed structure files
+  pybind11-dev python3-dev  # the Python module
+  python3-numpy python3-pytest  # its tests
   libgtest-dev              # tests
   libbenchmark-dev          # benchmarks
   clang libclang-rt-14-dev  # libFuzzer targets (tests/fuzz)

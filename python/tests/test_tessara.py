@@ -1,0 +1,86 @@
+"""The Python module against the command-line tool, structures from gemmi and
+ASE against the files they came from, and errors as exceptions."""
+import json
+import os
+import subprocess
+
+import numpy
+import pytest
+
+import tessara
+
+CORPUS = "/usr/share/avogadro2/crystals"
+RUTILE = os.path.join(CORPUS, "oxides", "TiO2-Rutile.cif")
+needs_corpus = pytest.mark.skipif(not os.path.isdir(CORPUS), reason="Debian's libavogadro-data is not installed")
+
+
+@needs_corpus
+def test_compare_equals_the_command_line_tool_on_the_built_in_set():
+    cli = os.environ.get("TESSARA_CLI", "tessara-cli")
+    printed = json.loads(subprocess.run([cli, "compare", "--json"], capture_output=True, check=True, text=True).stdout)
+    paths = [s["file"] for s in printed["structures"]]
+    ours = tessara.compare(paths)
+    assert ours["names"] == [os.path.basename(p) for p in paths]
+    assert ours["matrix"].dtype == numpy.float32
+    numpy.testing.assert_array_equal(ours["matrix"], numpy.array(printed["matrix"], dtype=numpy.float32))
+
+
+@needs_corpus
+def test_structures_from_gemmi_and_ase_compare_as_the_file():
+    gemmi = pytest.importorskip("gemmi")
+    ase_io = pytest.importorskip("ase.io")
+    small = gemmi.read_small_structure(RUTILE)
+    sites = small.get_all_unit_cell_sites()
+    from_gemmi = (
+        [small.cell.a, small.cell.b, small.cell.c, small.cell.alpha, small.cell.beta, small.cell.gamma],
+        [list(s.fract.tolist()) for s in sites],
+        [s.element.name for s in sites],
+    )
+    atoms = ase_io.read(RUTILE)
+    from_ase = tessara.structure(list(atoms.cell.cellpar()), atoms.get_scaled_positions().tolist(),
+                                 atoms.get_chemical_symbols(), name="rutile from ASE")
+    result = tessara.compare([RUTILE, from_gemmi, from_ase, os.path.join(CORPUS, "oxides", "TiO2-Anatase.cif")])
+    m = result["matrix"]
+    assert m[0, 1] < 1e-5 and m[0, 2] < 1e-5
+    assert m[0, 3] > 0.1
+    assert result["names"][2] == "rutile from ASE"
+
+
+@needs_corpus
+def test_read_gives_cell_symmetry_and_multiplicities():
+    s = tessara.read(RUTILE)
+    assert s.number == 136
+    assert s.formula == ("O2Ti", 2)
+    assert [a["multiplicity"] for a in s.atoms] == [2, 4]
+    assert len(s.cell_atoms) == 6
+    assert s.operations[0] == "x,y,z"
+    assert tessara.fingerprint(s, "distance-angle").ndim == 2
+    neighbours = tessara.compare([os.path.join(CORPUS, "oxides")], "histogram", neighbours=2, no_matrix=True)
+    assert "matrix" not in neighbours and len(neighbours["neighbours"][0]) == 2
+
+
+def test_multi_block_files_give_a_list(tmp_path):
+    block = ("data_{0}\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a {1}\n_cell_length_b 5\n_cell_length_c 5\n"
+             "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n_atom_site_label\n"
+             "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nNa1 Na 0 0 0\n"
+             "Cl1 Cl 0.5 0.5 0.5\n")
+    path = tmp_path / "two.cif"
+    path.write_text(block.format("one", 5) + block.format("two", 6))
+    both = tessara.read(str(path))
+    assert [s.name for s in both] == ["two.cif:one", "two.cif:two"]
+    assert tessara.compare(both)["matrix"][0, 1] > 0
+
+
+@pytest.mark.parametrize("call, reason", [
+    (lambda: tessara.read("/no/such/file.cif"), "does not exist"),
+    (lambda: tessara.compare(["/no/such/file.cif"]), "does not exist"),
+    (lambda: tessara.compare([], method="cubic"), "method takes one of"),
+    (lambda: tessara.compare([], step=0), "the step must be a positive number"),
+    (lambda: tessara.compare([], colour="red"), "unknown setting 'colour'"),
+    (lambda: tessara.structure([5, 5, 5, 90, 90], [], []), "cell takes six numbers"),
+    (lambda: tessara.structure([5, 5, 5, 90, 90, 90], [[0, 0, 0]], ["Xx"]), "unknown element symbol 'Xx'"),
+    (lambda: tessara.compare([42]), "compare takes paths"),
+])
+def test_errors_raise_with_the_reason(call, reason):
+    with pytest.raises(ValueError, match=reason):
+        call()
