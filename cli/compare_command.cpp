@@ -20,8 +20,8 @@
 #include "io/structure_paths.h"
 #include "model/data_list_text.h"
 #include "similarity/clustering.h"
-#include "similarity/dendrogram_layout.h"
-#include "similarity/dendrogram_svg.h"
+#include "plot/heat_map.h"
+#include "plot/named_dendrogram.h"
 #include "similarity/matrix_text.h"
 #include "similarity/npy_file.h"
 #include "similarity/similarity_run.h"
@@ -60,7 +60,8 @@ const char* const usage =
     "  --threads N             worker threads (default: all cores)\n"
     "  --csv FILE              also write the matrix with file names as CSV\n"
     "  --npy FILE              also write the matrix as a NumPy .npy file (float32, n x n)\n"
-    "  --dendrogram FILE.svg   also write the cluster diagram as SVG\n"
+    "  --dendrogram FILE.svg   also write the cluster diagram as SVG, leaves named\n"
+    "  --heatmap FILE.svg      also write the matrix as a heat map in the diagram's order\n"
     "  --neighbours K          list each structure's K nearest others with their distances\n"
     "  --duplicates T          list the groups of structures the dendrogram joins below T,\n"
     "                          each with its largest inner distance\n"
@@ -87,7 +88,7 @@ struct Request {
     bool allMethods = false;
     SimilaritySettings settings;
     unsigned threads = 0;
-    std::string csv, npy, dendrogram;
+    std::string csv, npy, dendrogram, heatmap;
     std::size_t neighbours = 0;
     bool duplicates = false;
     float duplicateBelow = 0;
@@ -167,9 +168,12 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
             if (problem.empty() && (threads < 1 || threads > 1024 || threads != static_cast<unsigned>(threads)))
                 problem = "--threads takes a whole number from 1 to 1024";
             request.threads = static_cast<unsigned>(threads);
-        } else if (arg == "--csv" || arg == "--dendrogram" || arg == "--npy") {
+        } else if (arg == "--csv" || arg == "--dendrogram" || arg == "--npy" || arg == "--heatmap") {
             if (i + 1 >= args.size()) return arg + " takes a file name";
-            (arg == "--csv" ? request.csv : arg == "--npy" ? request.npy : request.dendrogram) = args[++i];
+            (arg == "--csv"       ? request.csv
+             : arg == "--npy"     ? request.npy
+             : arg == "--heatmap" ? request.heatmap
+                                  : request.dendrogram) = args[++i];
         } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
             problem = "unknown option " + arg;
         } else {
@@ -181,8 +185,9 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
         request.method == SimilarityMethod::Histogram || request.method == SimilarityMethod::Cumulative;
     if (request.noMatrix && request.neighbours == 0 && !request.duplicates)
         return "--no-matrix needs --neighbours or --duplicates: there is nothing else to compute";
-    if (request.noMatrix && (!request.csv.empty() || !request.npy.empty() || !request.dendrogram.empty()))
-        return "--no-matrix cannot write the matrix or the dendrogram (--csv, --npy, --dendrogram)";
+    if (request.noMatrix &&
+        (!request.csv.empty() || !request.npy.empty() || !request.dendrogram.empty() || !request.heatmap.empty()))
+        return "--no-matrix cannot write the matrix or its pictures (--csv, --npy, --dendrogram, --heatmap)";
     for (const std::string& arg : args)
         if (request.allMethods && (arg == "--step" || arg == "--peak-width" || arg == "--weights" ||
                                    arg == "--no-weights" || arg == "--optimize"))
@@ -237,7 +242,8 @@ SimilarityResult runWithProgress(const std::vector<LoadedStructure>& structures,
     options.progress = &progress;
     ComparisonRequest comparison;
     comparison.matrix = !request.noMatrix;
-    comparison.clustering = !request.noMatrix && (request.json || !request.dendrogram.empty());
+    comparison.clustering =
+        !request.noMatrix && (request.json || !request.dendrogram.empty() || !request.heatmap.empty());
     comparison.neighbours = request.neighbours;
     comparison.duplicates = request.duplicates;
     comparison.duplicateBelow = request.duplicateBelow;
@@ -513,13 +519,18 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
             err << npy << ": cannot be written\n";
             status = 1;
         }
+        std::vector<std::string> names;
+        for (const LoadedStructure& s : structures) names.push_back(s.fileName);
         const std::string svg = perMethodPath(request.dendrogram, method, request.allMethods);
-        if (!svg.empty()) {
-            const int rows = static_cast<int>(structures.size());
-            const DendrogramLayout layout =
-                layoutDendrogram(result.matrix, result.clustering.merges, 800, std::max(300, 16 * rows + 60));
-            if (!writeText(svg, dendrogramSvg(layout, info.title))) {
-                err << svg << ": cannot be written\n";
+        if (!svg.empty() && !writeText(svg, plotSvg(namedDendrogram(result.clustering, names, info.title), info.title))) {
+            err << svg << ": cannot be written\n";
+            status = 1;
+        }
+        const std::string heat = perMethodPath(request.heatmap, method, request.allMethods);
+        if (!heat.empty()) {
+            const std::vector<int> order = dendrogramLeafOrder(result.clustering, structures.size());
+            if (!writeText(heat, plotSvg(heatMap(result.matrix, order, names, info.title), info.title))) {
+                err << heat << ": cannot be written\n";
                 status = 1;
             }
         }

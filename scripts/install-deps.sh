@@ -15,6 +15,7 @@ packages=(
   libwxgtk3.2-dev libglu1-mesa-dev  # the desktop program
   xvfb xauth libgl1-mesa-dri  # its tests, in a virtual display with Mesa
   imagemagick               # screenshots of the program for the README
+  librsvg2-bin              # tests render the SVG pictures to PNG
   libavogadro-data          # real-world CIF corpus (/usr/share/avogadro2/crystals)
   python3-spglib python3-gemmi python3-scipy python3-numpy  # regenerating the reference fixtures (tests/fixtures)
   python3-ase time          # the benchmark peer and peak-memory figures (scripts/bench-similarity.sh)

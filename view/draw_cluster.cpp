@@ -4,7 +4,7 @@
 
 #include <wx/dcclient.h>
 
-#include "similarity/dendrogram_layout.h"
+#include "plot/dendrogram_layout.h"
 
 namespace {
 

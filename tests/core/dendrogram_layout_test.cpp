@@ -12,8 +12,8 @@
 
 #include "similarity/clustering.h"
 #include "symmetric_matrix.h"
-#include "similarity/dendrogram_layout.h"
-#include "similarity/dendrogram_svg.h"
+#include "plot/dendrogram_layout.h"
+#include "plot/dendrogram_svg.h"
 
 namespace {
 

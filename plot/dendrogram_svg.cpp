@@ -1,4 +1,4 @@
-#include "similarity/dendrogram_svg.h"
+#include "plot/dendrogram_svg.h"
 
 #include <cstddef>
 #include <sstream>

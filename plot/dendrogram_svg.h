@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "similarity/dendrogram_layout.h"
+#include "plot/dendrogram_layout.h"
 
 // A standalone SVG document of the layout in the same pixel coordinates as
 // the window paints it: texts anchored at their top-left corner in an 11px

@@ -1,4 +1,4 @@
-#include "similarity/dendrogram_layout.h"
+#include "plot/dendrogram_layout.h"
 
 #include <algorithm>
 #include <cmath>

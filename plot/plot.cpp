@@ -1,0 +1,107 @@
+#include "plot/plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+TextBox textBox(const PlotText& t) {
+    const double length = 0.6 * t.size * double(t.text.size());
+    double start = t.anchor == PlotText::Anchor::Start ? 0 : t.anchor == PlotText::Anchor::End ? -length : -length / 2;
+    if (t.vertical) return {t.x - 0.8 * t.size, t.y - start - length, t.size, length};
+    return {t.x + start, t.y - 0.8 * t.size, length, t.size};
+}
+
+std::vector<double> niceTicks(double top, int count) {
+    if (!(top > 0) || !std::isfinite(top)) top = 1;
+    const double rough = top / std::max(1, count);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power;
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= rough) {
+            step = m * power;
+            break;
+        }
+    std::vector<double> ticks;
+    for (int k = 0; k <= 1000; ++k) {
+        ticks.push_back(k * step);
+        if (k * step >= top * (1 - 1e-9)) break;
+    }
+    return ticks;
+}
+
+std::string tickLabel(double value, double step) {
+    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 6);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+Rgb scaleColour(double f) {
+    if (!(f >= 0)) f = 1;  // NaN: far
+    f = std::min(f, 1.0);
+    const Rgb stops[] = {{40, 120, 40}, {80, 190, 60}, {235, 220, 50}, {240, 130, 30}, {200, 40, 40}, {110, 20, 20}};
+    const double position = f * 5;
+    const int i = std::min(4, static_cast<int>(position));
+    const double t = position - i;
+    auto mix = [t](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(std::lround(a + (b - a) * t)); };
+    return {mix(stops[i].red, stops[i + 1].red), mix(stops[i].green, stops[i + 1].green),
+            mix(stops[i].blue, stops[i + 1].blue)};
+}
+
+namespace {
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default:
+                // Control characters are not allowed in XML.
+                if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
+        }
+    }
+    return out;
+}
+
+std::string colour(Rgb c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
+    return text;
+}
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", std::isfinite(v) ? v : 0.0);
+    return text;
+}
+
+}  // namespace
+
+std::string plotSvg(const Plot& plot, const std::string& title) {
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      number(plot.width) + "\" height=\"" + number(plot.height) + "\" viewBox=\"0 0 " +
+                      number(plot.width) + " " + number(plot.height) +
+                      "\" font-family=\"DejaVu Sans, sans-serif\">\n<title>" + escaped(title) +
+                      "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    for (const auto& item : plot.items) {
+        if (const auto* l = std::get_if<PlotLine>(&item)) {
+            svg += "<line x1=\"" + number(l->x1) + "\" y1=\"" + number(l->y1) + "\" x2=\"" + number(l->x2) + "\" y2=\"" +
+                   number(l->y2) + "\" stroke=\"" + colour(l->colour) + "\" stroke-width=\"" + number(l->width) + "\"/>\n";
+        } else if (const auto* b = std::get_if<PlotBox>(&item)) {
+            svg += "<rect x=\"" + number(b->x) + "\" y=\"" + number(b->y) + "\" width=\"" + number(b->width) +
+                   "\" height=\"" + number(b->height) + "\" fill=\"" + colour(b->fill) + "\"/>\n";
+        } else if (const auto* t = std::get_if<PlotText>(&item)) {
+            const char* anchor = t->anchor == PlotText::Anchor::Start ? "start"
+                                 : t->anchor == PlotText::Anchor::End ? "end"
+                                                                      : "middle";
+            svg += "<text x=\"" + number(t->x) + "\" y=\"" + number(t->y) + "\" font-size=\"" + number(t->size) +
+                   "\" text-anchor=\"" + anchor + "\"";
+            if (t->vertical) svg += " transform=\"rotate(-90 " + number(t->x) + " " + number(t->y) + ")\"";
+            svg += ">" + escaped(t->text) + "</text>\n";
+        }
+    }
+    return svg + "</svg>\n";
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "plot/dendrogram_layout.h"
+
+// A picture as plain data, for files: lines, filled boxes and text in pixels,
+// y downward. Writers (SVG) and tests read the same items.
+struct PlotLine {
+    double x1, y1, x2, y2;
+    Rgb colour;
+    double width;
+};
+
+struct PlotBox {
+    double x, y, width, height;
+    Rgb fill;
+};
+
+// Text whose baseline starts (Start), ends (End) or is centred (Middle) at
+// (x, y); `vertical` turns it a quarter to read upward.
+struct PlotText {
+    enum class Anchor { Start, Middle, End };
+    double x, y;
+    std::string text;
+    double size;
+    Anchor anchor = Anchor::Start;
+    bool vertical = false;
+};
+
+struct Plot {
+    double width = 0, height = 0;
+    std::vector<std::variant<PlotLine, PlotBox, PlotText>> items;
+};
+
+// The box a text takes, estimated from its length (an average glyph is 0.6 of
+// the font size wide): x, y, width, height with y downward.
+struct TextBox {
+    double x, y, width, height;
+};
+TextBox textBox(const PlotText& text);
+
+// "Nice" tick values for [0, top]: steps of 1, 2 or 5 times a power of ten,
+// about `count` of them, the last at or above top.
+std::vector<double> niceTicks(double top, int count);
+std::string tickLabel(double value, double step);
+
+// A colour scale from dark green (0) through yellow to dark red (1).
+Rgb scaleColour(double fraction);
+
+// The picture as an SVG document.
+std::string plotSvg(const Plot& plot, const std::string& title);
