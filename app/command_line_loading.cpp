@@ -22,8 +22,10 @@ void loadDefaultSet(TessaraguiFrame& frame) {
     if (paths.empty())
         frame.appendToCommandWindow(std::string("the built-in structure set is not installed (") +
                                     defaultStructureSetFolder() + ", Debian package libavogadro-data)\n");
-    // All CIF files: read with the CIF reader, named by their file names.
-    for (const std::string& path : paths) frame.addLoadedFile(loadStructureFile(path));
+    // All CIF files: read with the CIF reader, named by their file names (a
+    // file of several data blocks gives an entry for each).
+    for (const std::string& path : paths)
+        for (const LoadedFile& file : loadStructureFiles(path)) frame.addLoadedFile(file);
 }
 
 }  // namespace

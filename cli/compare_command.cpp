@@ -210,18 +210,33 @@ std::vector<LoadedStructure> loadAll(const std::vector<std::string>& paths, bool
     for (const std::string& problem : problems) err << problem << "\n";
     failed = problems.size();
     std::vector<LoadedStructure> structures;
-    for (const std::string& file : files)
+    // Many files take a while: a terminal is shown how far the reading is.
+    const bool terminal = isatty(STDERR_FILENO);
+    const auto start = std::chrono::steady_clock::now();
+    auto shown = start;
+    bool showing = false;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const auto now = std::chrono::steady_clock::now();
+        if (terminal && now - start > std::chrono::seconds(1) && now - shown > std::chrono::milliseconds(200)) {
+            err << "\rreading " << k << "/" << files.size() << " files" << std::flush;
+            shown = now;
+            showing = true;
+        }
+        const std::string& file = files[k];
         for (LoadedFile& loaded : loadStructureFiles(file)) {
             const std::string problem = loadProblemLine(loaded.report);
             if (!loadSucceeded(loaded.report)) {
-                err << (problem.empty() ? loaded.report.fileName + ": cannot be read" : problem) << " (left out)\n";
+                err << (showing ? "\r" : "") << (problem.empty() ? loaded.report.fileName + ": cannot be read" : problem)
+                    << " (left out)\n";
                 ++failed;
                 continue;
             }
-            if (!problem.empty()) err << problem << "\n";
+            if (!problem.empty()) err << (showing ? "\r" : "") << problem << "\n";
             loaded.structure.setId(static_cast<int>(structures.size()));
             structures.push_back(std::move(loaded.structure));
         }
+    }
+    if (showing) err << "\r" << std::string(40, ' ') << "\r" << std::flush;
     return structures;
 }
 

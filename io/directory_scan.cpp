@@ -46,9 +46,14 @@ LoadedFile readStructureFile(StructureFormat format, const std::string& name, co
 std::vector<LoadedFile> scanDirectory(const std::string& directory, const std::string& pattern) {
     std::vector<LoadedFile> files;
     if (pattern != "*.xml" && pattern != "*.cif") return files;  // listed, but no reader for them
-    const StructureFormat format = pattern == "*.xml" ? StructureFormat::FoxXml : StructureFormat::Cif;
-    for (const std::string& name : listMatchingFiles(directory, pattern))
-        files.push_back(readStructureFile(format, name, joinPath(directory, name)));
+    for (const std::string& name : listMatchingFiles(directory, pattern)) {
+        if (pattern == "*.xml") {
+            files.push_back(readStructureFile(StructureFormat::FoxXml, name, joinPath(directory, name)));
+            continue;
+        }
+        // A CIF file gives one entry per data block with atoms.
+        for (LoadedFile& file : loadStructureFiles(joinPath(directory, name))) files.push_back(std::move(file));
+    }
     return files;
 }
 

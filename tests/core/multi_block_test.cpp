@@ -98,3 +98,14 @@ TEST(GzipFiles, ReadAsTheirTextAndCorruptOnesSayWhy) {
         EXPECT_EQ(gz[0].structure.originalAtoms().size(), loadStructureFile(fox).structure.originalAtoms().size());
     }
 }
+
+TEST(MultiBlockCif, AFolderScanGivesAnEntryPerBlock) {
+    ScratchDirectory dir;
+    std::ofstream("many.cif") << block("rocksalt", "F m -3 m", 5.64f, salt) << block("cscl", "P -1", 4.2f, other);
+    std::ofstream("one.cif") << block("alone", "P -1", 4.2f, other);
+    const std::vector<LoadedFile> files = scanDirectory(".", "*.cif");
+    std::vector<std::string> names;
+    for (const LoadedFile& f : files) names.push_back(f.structure.fileName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"many.cif:cscl", "many.cif:rocksalt", "one.cif"}));
+}
