@@ -6,10 +6,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "geometry/scene_geometry.h"
-#include "model/colour_slots.h"
+#include "scene/scene_geometry.h"
+#include "scene/colour_slots.h"
 #include "model/crystal_structure.h"
-#include "symmetry/view_groups.h"
+#include "scene/view_groups.h"
 
 struct QuadricDeleter {
     void operator()(GLUquadric* quadric) const { gluDeleteQuadric(quadric); }

@@ -2,7 +2,7 @@
 
 #include <wx/frame.h>
 
-#include "model/colour_slots.h"
+#include "scene/colour_slots.h"
 #include "model/crystal_structure.h"
 
 class TestGLCanvas;

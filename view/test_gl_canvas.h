@@ -6,7 +6,7 @@
 
 #include <wx/glcanvas.h>
 
-#include "geometry/trackball.h"
+#include "scene/trackball.h"
 #include "view/displayed_structure.h"
 
 // What the canvas drew: RGB bytes, the bottom row first (OpenGL's order).

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "geometry/scene_geometry.h"
-#include "geometry/trackball.h"
-#include "model/colour_slots.h"
+#include "scene/scene_geometry.h"
+#include "scene/trackball.h"
+#include "scene/colour_slots.h"
 #include "geometry/geometry.h"
-#include "symmetry/view_groups.h"
+#include "scene/view_groups.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/colour_slots.h"
+#include "scene/colour_slots.h"
 
 namespace {
 constexpr RgbColour palette[maxDisplayedStructures] = {

@@ -1,4 +1,4 @@
-#include "geometry/scene_geometry.h"
+#include "scene/scene_geometry.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "geometry/trackball.h"
+#include "scene/trackball.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "symmetry/view_groups.h"
+#include "scene/view_groups.h"
 
 #include <array>
 #include <cmath>
