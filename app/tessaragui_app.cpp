@@ -14,7 +14,8 @@ bool Tessaraguiapp::OnInit() {
     std::setlocale(LC_NUMERIC, "C");
 
     // The frame shows before anything loads, so load reports appear as they come.
-    frame = new TessaraguiFrame("Tessara", wxPoint(50, 50), wxSize(450, 340));
+    // Main window and crystal view side by side on a 1280 x 1024 screen.
+    frame = new TessaraguiFrame("Tessara", wxPoint(20, 40), wxSize(800, 560));
     frame->Show(true);
 
     // The switches are ours, not wx's: the base OnInit would reject them.

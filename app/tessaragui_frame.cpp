@@ -4,7 +4,10 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 #include "app/menu_ids.h"
 #include "app/wx_text.h"
@@ -13,7 +16,6 @@
 
 namespace {
 
-constexpr int kGridWidth = 150;
 constexpr int kGridColumns = 4;
 const char* const kColumnLabels[kGridColumns] = {"ID", "Compute", "Show", "Move"};
 
@@ -47,8 +49,10 @@ TessaraguiFrame::TessaraguiFrame(const wxString& title, const wxPoint& position,
     buildMenus();
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
     buildControls();
-    crystalView = new DrawCrystalData(this, "Crystal view", wxDefaultPosition, wxSize(400, 300),
-                                      wxDEFAULT_FRAME_STYLE & ~wxCLOSE_BOX);
+    // Beside the main window, never over its menu bar.
+    const wxRect frame = GetRect();
+    crystalView = new DrawCrystalData(this, "Crystal view", wxPoint(frame.GetRight() + 10, frame.GetTop()),
+                                      wxSize(420, 420), wxDEFAULT_FRAME_STYLE & ~wxCLOSE_BOX);
 }
 
 void TessaraguiFrame::buildMenus() {
@@ -78,25 +82,33 @@ void TessaraguiFrame::buildControls() {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     const wxSize client = GetClientSize();
 
-    cmdWindow = new wxTextCtrl(this, 0, wxEmptyString, wxDefaultPosition, client,
-                               wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL, wxDefaultValidator, "cmd win");
-    sizer->Add(cmdWindow, 0, wxALL, 0);
-
-    dataGrid = new wxGrid(this, ID_DATA_LIST, wxDefaultPosition, wxSize(kGridWidth, client.y), wxWANTS_CHARS,
-                          "data list");
+    dataGrid = new wxGrid(this, ID_DATA_LIST, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "data list");
     dataGrid->CreateGrid(1, kGridColumns, wxGrid::wxGridSelectCells);
     for (int c = 0; c < kGridColumns; ++c) dataGrid->SetColLabelValue(c, kColumnLabels[c]);
     dataGrid->SetColLabelSize(20);
     dataGrid->SetRowLabelSize(0);
-    // The four columns share the grid's width; integer division, the last three one narrower.
-    dataGrid->SetColSize(0, kGridWidth / kGridColumns);
-    for (int c = 1; c < kGridColumns; ++c) dataGrid->SetColSize(c, kGridWidth / kGridColumns - 1);
+    // Each column as wide as its label or its widest value ("FALSE"), whichever is wider.
+    int gridWidth = 0;
+    for (int c = 0; c < kGridColumns; ++c) {
+        const int label = dataGrid->GetTextExtent(kColumnLabels[c]).x, value = dataGrid->GetTextExtent("FALSE").x;
+        dataGrid->SetColSize(c, std::max(label, value) + 14);
+        gridWidth += dataGrid->GetColSize(c);
+    }
     dataGrid->DeleteRows(0, 1);
-    sizer->Add(dataGrid, 0, wxALL, 0);
+    // Room for a vertical scroll bar once the rows fill the grid.
+    const int gridOuterWidth = gridWidth + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) + 4;
+    dataGrid->SetMinSize(wxSize(gridOuterWidth, -1));
+
+    cmdWindow = new wxTextCtrl(this, 0, wxEmptyString, wxDefaultPosition,
+                               wxSize(std::max(200, client.x - gridOuterWidth), client.y),
+                               wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL, wxDefaultValidator, "cmd win");
+    // The command window takes what the frame gains; the grid grows in height.
+    sizer->Add(cmdWindow, 1, wxEXPAND | wxALL, 0);
+    sizer->Add(dataGrid, 0, wxEXPAND | wxALL, 0);
 
     SetSizer(sizer);
     sizer->SetSizeHints(this);
-    sizer->Fit(this);
+    SetSize(std::max(client.x, GetSize().x), GetSize().y);
 }
 
 void TessaraguiFrame::addStructure(LoadedStructure entry) {

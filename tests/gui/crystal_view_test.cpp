@@ -59,6 +59,10 @@ TEST(CrystalView, DrawsWithMesaAndTakesTheFocusOnAClick) {
         << "an empty view is white";
 
     frame->dataList()->SetFocus();
+    // Without a window manager X gives the focus to the window under the
+    // pointer; a real click happens there, so the pointer goes there first.
+    canvas.WarpPointer(100, 100);
+    wxTheApp->Yield(true);
     mouse(canvas, wxEVT_LEFT_DOWN, 100, 100, {true});
     wxTheApp->Yield(true);
     EXPECT_EQ(wxWindow::FindFocus(), &canvas);

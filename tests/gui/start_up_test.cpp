@@ -64,15 +64,18 @@ TEST(StartUp, WithoutArgumentsTheFrameShowsAnEmptyListAndCommandWindow) {
     EXPECT_EQ(grid->GetNumberRows(), 0);
     ASSERT_EQ(grid->GetNumberCols(), 4);
     const char* labels[] = {"ID", "Compute", "Show", "Move"};
-    const int widths[] = {37, 36, 36, 36};
     for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(grid->GetColLabelValue(c), labels[c]);
-        EXPECT_EQ(grid->GetColSize(c), widths[c]) << labels[c];
+        // Every label and every value ("FALSE") fits its column.
+        EXPECT_GT(grid->GetColSize(c), grid->GetTextExtent(labels[c]).x) << labels[c];
+        EXPECT_GT(grid->GetColSize(c), grid->GetTextExtent("FALSE").x) << labels[c];
     }
     EXPECT_EQ(grid->GetColLabelSize(), 20);
     EXPECT_EQ(grid->GetRowLabelSize(), 0);
-    // Side by side: the command window left, the 150-pixel grid right.
-    EXPECT_EQ(grid->GetSize().x, 150);
+    // Side by side: the command window left, the grid right, wide enough for its columns.
+    int columns = 0;
+    for (int c = 0; c < 4; ++c) columns += grid->GetColSize(c);
+    EXPECT_GE(grid->GetSize().x, columns);
     EXPECT_LT(command->GetPosition().x, grid->GetPosition().x);
 
     ASSERT_NE(frame.GetStatusBar(), nullptr);
@@ -126,6 +129,9 @@ TEST(StartUp, MenusCarryTheirTextsHelpStringsAndIds) {
 TEST(StartUp, TheCrystalViewOpensBesideTheFrameWithoutACloseBox) {
     DrawCrystalData* view = startedFrame().crystalWindow();
     ASSERT_NE(view, nullptr);
+    // Beside the main window: never over its menu bar.
+    EXPECT_FALSE(view->GetRect().Intersects(startedFrame().GetRect()))
+        << view->GetRect().x << " " << startedFrame().GetRect().GetRight();
     EXPECT_EQ(view->GetTitle(), "Crystal view");
     EXPECT_EQ(view->GetParent(), &startedFrame());
     EXPECT_TRUE(view->IsShown());
@@ -141,6 +147,23 @@ TEST(StartUp, NumbersKeepTheCLocale) {
     std::snprintf(text, sizeof text, "%.3f", 0.5);
     EXPECT_STREQ(text, "0.500");
     EXPECT_EQ(wxString::Format("%f", 0.01), "0.010000");
+}
+
+TEST(StartUp, TheCommandWindowGrowsWithTheFrame) {
+    auto* frame = new TessaraguiFrame("Tessara", wxPoint(50, 50), wxSize(450, 340));
+    frame->Show(true);
+    auto* command = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("cmd win", frame));
+    auto* grid = dynamic_cast<wxGrid*>(wxWindow::FindWindowByName("data list", frame));
+    ASSERT_NE(command, nullptr);
+    const wxSize before = command->GetSize(), gridBefore = grid->GetSize();
+    frame->SetSize(frame->GetSize() + wxSize(300, 200));
+    frame->Layout();
+    EXPECT_EQ(command->GetSize().x, before.x + 300);
+    EXPECT_EQ(command->GetSize().y, before.y + 200);
+    EXPECT_EQ(grid->GetSize().x, gridBefore.x);  // the grid keeps its width and takes the height
+    EXPECT_EQ(grid->GetSize().y, gridBefore.y + 200);
+    frame->Destroy();
+    deleteClosedWindows();
 }
 
 TEST(StartUp, AboutShowsTheProgramsMessage) {
