@@ -40,6 +40,9 @@ void TessaraguiFrame::runSimilarityCommand(SimilarityMethod method) {
 
 void TessaraguiFrame::printSimilarityMatrix(const std::string& title, const SimilarityMatrix& matrix) {
     appendToCommandWindow(similarityMatrixText(title, matrix));
+    lastMatrix = matrix;
+    lastNames.clear();
+    for (const LoadedStructure& s : loadedStructures) lastNames.push_back(s.fileName);
     // The window owns its copy of the matrix and lives until the user closes it.
     new DrawCluster(this, toWx(title), wxDefaultPosition, wxSize(400, 300), matrix);
 }

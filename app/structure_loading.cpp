@@ -9,13 +9,23 @@
 
 void TessaraguiFrame::OnOpen(wxCommandEvent&) {
     wxFileDialog dialog(this, "Choose File :", wxEmptyString, wxEmptyString,
-                        "FOX files (*.xml)|*.xml|Cif files (*.cif)|*.cif", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
-                        wxDefaultPosition, wxDefaultSize, "filedlg");
+                        "All structure files (*.cif, *.xml, *.res, *.ins, *.gz)|*.cif;*.xml;*.res;*.ins;*.gz|"
+                        "FOX files (*.xml)|*.xml|Cif files (*.cif)|*.cif",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK) return;
     const wxString name = dialog.GetFilename();
     const wxString directory = dialog.GetDirectory();
-    if (name.EndsWith(".xml")) scanDirectory(directory, "*.xml");
-    if (name.EndsWith(".cif")) scanDirectory(directory, "*.cif");
+    bool known = false;
+    for (const char* extension : {".xml", ".cif", ".res", ".ins", ".gz"})
+        if (name.EndsWith(extension)) {
+            scanDirectory(directory, wxString("*") + extension);
+            known = true;
+        }
+    // A typed name that names no format: say so rather than load nothing silently.
+    if (!known)
+        appendToCommandWindow(fromWx(name) +
+                              ": not loaded: File/Open reads the files of the chosen file's folder by its extension, "
+                              "one of .cif, .xml, .res, .ins and .gz (lower case)\n");
     refreshDataList();
 }
 

@@ -33,6 +33,8 @@ wxBEGIN_EVENT_TABLE(TessaraguiFrame, wxFrame)
     EVT_MENU(ID_QUIT, TessaraguiFrame::OnQuit)
     EVT_MENU(ID_ABOUT, TessaraguiFrame::OnAbout)
     EVT_MENU(ID_OPEN, TessaraguiFrame::OnOpen)
+    EVT_MENU(ID_SAVE_MATRIX, TessaraguiFrame::OnSaveMatrix)
+    EVT_MENU(ID_SAVE_DATA_LIST, TessaraguiFrame::OnSaveDataList)
     EVT_MENU(ID_COMPUTE_FINGERPRINT, TessaraguiFrame::OnComputeFingerPrint)
     EVT_MENU(ID_COMPUTE_PDF, TessaraguiFrame::OnComputePdf)
     EVT_MENU(ID_COMPUTE_FINGERPRINT_A, TessaraguiFrame::OnComputeFingerPrint_a)
@@ -58,6 +60,9 @@ TessaraguiFrame::TessaraguiFrame(const wxString& title, const wxPoint& position,
 void TessaraguiFrame::buildMenus() {
     auto* file = new wxMenu;
     file->Append(ID_OPEN, "&Open\tCtrl+O", "Open file.");
+    file->AppendSeparator();
+    file->Append(ID_SAVE_MATRIX, "Save &matrix...", "Save the last similarity matrix as CSV or NumPy .npy.");
+    file->Append(ID_SAVE_DATA_LIST, "Save &data list...", "Save the data list as text.");
     file->AppendSeparator();
     file->Append(ID_ABOUT, "&About...", "about...");
     file->AppendSeparator();

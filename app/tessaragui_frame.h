@@ -56,6 +56,9 @@ public:
 
 private:
     void OnOpen(wxCommandEvent& event);
+    // The last similarity command's matrix as CSV or .npy, and the data list as text.
+    void OnSaveMatrix(wxCommandEvent& event);
+    void OnSaveDataList(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
     void OnComputeFingerPrint(wxCommandEvent& event);
@@ -81,6 +84,9 @@ private:
     wxGrid* dataGrid = nullptr;
     DrawCrystalData* crystalView = nullptr;
     std::vector<LoadedStructure> loadedStructures;
+    // The last similarity command's matrix and the names of its structures.
+    SimilarityMatrix lastMatrix;
+    std::vector<std::string> lastNames;
     std::function<void(wxProgressDialog&)> progressDialogHook;
 
     wxDECLARE_EVENT_TABLE();

@@ -22,6 +22,7 @@
 #include "similarity/clustering.h"
 #include "plot/heat_map.h"
 #include "plot/named_dendrogram.h"
+#include "similarity/matrix_files.h"
 #include "similarity/matrix_text.h"
 #include "similarity/npy_file.h"
 #include "similarity/similarity_run.h"
@@ -357,12 +358,6 @@ void printJson(SimilarityMethod method, const SimilaritySettings& s, const Reque
 std::string neighboursCsv(const std::vector<LoadedStructure>& structures, const SimilarityResult& result);
 std::string duplicatesText(const std::vector<LoadedStructure>& structures, const SimilarityResult& result, float below);
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
 
 bool writeText(const std::string& path, const std::string& text) { return writeFileAtomically(path, text); }
 
@@ -373,23 +368,11 @@ std::string perMethodPath(const std::string& path, SimilarityMethod method, bool
     return (p.parent_path() / (p.stem().string() + "-" + methodInfo(method).name + p.extension().string())).string();
 }
 
-// nan, inf and -inf, as numpy.loadtxt and pandas read them.
-std::string csvNumber(float value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    return jsonNumber(value);
-}
 
 std::string csvText(const std::vector<LoadedStructure>& structures, const SimilarityMatrix& matrix) {
-    std::string text = "file";
-    for (const LoadedStructure& s : structures) text += "," + csvField(s.fileName);
-    text += "\n";
-    for (std::size_t i = 0; i < matrix.size(); ++i) {
-        text += csvField(structures[i].fileName);
-        for (float value : matrix[i]) text += "," + csvNumber(value);
-        text += "\n";
-    }
-    return text;
+    std::vector<std::string> names;
+    for (const LoadedStructure& s : structures) names.push_back(s.fileName);
+    return matrixCsv(names, matrix);
 }
 
 // The settings one method runs with: its own, or with --method all its

@@ -45,13 +45,15 @@ LoadedFile readStructureFile(StructureFormat format, const std::string& name, co
 
 std::vector<LoadedFile> scanDirectory(const std::string& directory, const std::string& pattern) {
     std::vector<LoadedFile> files;
-    if (pattern != "*.xml" && pattern != "*.cif") return files;  // listed, but no reader for them
+    if (pattern != "*.xml" && pattern != "*.cif" && pattern != "*.res" && pattern != "*.ins" && pattern != "*.gz")
+        return files;  // listed, but no reader for them
     for (const std::string& name : listMatchingFiles(directory, pattern)) {
         if (pattern == "*.xml") {
             files.push_back(readStructureFile(StructureFormat::FoxXml, name, joinPath(directory, name)));
             continue;
         }
-        // A CIF file gives one entry per data block with atoms.
+        // A CIF file gives one entry per data block with atoms; SHELX and
+        // gzipped files are read by what their names say.
         for (LoadedFile& file : loadStructureFiles(joinPath(directory, name))) files.push_back(std::move(file));
     }
     return files;

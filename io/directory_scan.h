@@ -25,8 +25,9 @@ enum class StructureFormat { Cif, FoxXml, Shelx };
 LoadedFile readStructureFile(StructureFormat format, const std::string& name, const std::string& path);
 
 // Every listed file read with the reader the pattern names: "*.xml" FOX,
-// "*.cif" CIF, one entry per data block with atoms; any other pattern lists
-// the files and reads none.
+// "*.cif" CIF, one entry per data block with atoms; "*.res", "*.ins" SHELX;
+// "*.gz" each by the name under the ".gz"; any other pattern lists the files
+// and reads none.
 std::vector<LoadedFile> scanDirectory(const std::string& directory, const std::string& pattern);
 
 // One file, the reader chosen by its extension (".cif" or ".xml", any case).

@@ -1,6 +1,10 @@
 // Loading as the user does it: switches on the command line, File/Open, and a
 // line in the command window for every file that failed.
 #include <wx/filedlg.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <wx/grid.h>
 
 #include "app/command_line_loading.h"
@@ -9,6 +13,8 @@
 #include "io/default_structure_set.h"
 #include "io/directory_scan.h"
 #include "model/data_list_text.h"
+#include "similarity/matrix_files.h"
+#include "similarity/similarity_run.h"
 
 using namespace gui_test;
 namespace fs = std::filesystem;
@@ -190,10 +196,13 @@ TEST_F(Loading, OpenLoadsTheChosenFilesFolderByExtension) {
         std::string chosen;  // empty: the dialog is cancelled
         std::vector<std::string> names;
         bool printsList;
+        const char* message = "";  // a line before the data list
     } cases[] = {
         {"a CIF loads every CIF of its folder", joinPath(cifs, "b.cif"), listMatchingFiles(cifs, "*.cif"), true},
         {"a FOX file loads every .xml file", joinPath(cifs, "d.xml"), {"d.xml"}, true},
-        {"the extension is case-sensitive", joinPath(cifs, "e.XML"), {}, true},
+        {"the extension is case-sensitive, and the user is told", joinPath(cifs, "e.XML"), {}, true,
+         "e.XML: not loaded: File/Open reads the files of the chosen file's folder by its extension, one of .cif, "
+         ".xml, .res, .ins and .gz (lower case)\n"},
         {"cancel loads and prints nothing", "", {}, false},
     };
     for (const auto& c : cases) {
@@ -205,7 +214,7 @@ TEST_F(Loading, OpenLoadsTheChosenFilesFolderByExtension) {
         for (const LoadedStructure& s : target->structures()) names.push_back(s.fileName);
         EXPECT_EQ(names, c.names);
         for (const LoadedStructure& s : target->structures()) EXPECT_EQ(s.filePath, joinPath(cifs, s.fileName));
-        EXPECT_EQ(commandText(*target), c.printsList ? dataListText(target->structures()) : "");
+        EXPECT_EQ(commandText(*target), c.message + (c.printsList ? dataListText(target->structures()) : ""));
     }
 }
 
@@ -233,4 +242,31 @@ TEST(LoadingRealFiles, OpenReadsTheFoxFolder) {
     ASSERT_EQ(loaded.size(), listMatchingFiles(foxFolder, "*.xml").size());
     for (const LoadedStructure& s : loaded) EXPECT_FALSE(s.originalAtoms().empty()) << s.fileName;
     EXPECT_EQ(commandText(*frame), dataListText(loaded));  // clean loads print no problem lines
+}
+
+// The last matrix saved as the command-line tool writes it, and the data list as shown.
+TEST_F(Loading, SaveMatrixAndDataListWriteWhatTheCoreWrites) {
+    const std::string cifs = folder("cifs");
+    FrameUnderTest target;
+    chooseMenu(*target, ID_SAVE_MATRIX);  // nothing to save: no dialog
+    EXPECT_EQ(commandText(*target), "no matrix to save: run a similarity command first\n");
+    wxTEST_DIALOG(chooseMenu(*target, ID_OPEN), wxExpectModal<wxFileDialog>(toWx(joinPath(cifs, "b.cif")), wxID_OK));
+    ASSERT_FALSE(target->structures().empty());
+    wxTEST_DIALOG(chooseMenu(*target, ID_COMPUTE_HISTOGRAM), SettingsAnswer(wxID_OK, {}, {}));
+    deleteClosedWindows();
+    const std::string csv = joinPath(cifs, "saved.csv"), list = joinPath(cifs, "list.txt");
+    wxTEST_DIALOG(chooseMenu(*target, ID_SAVE_MATRIX), wxExpectModal<wxFileDialog>(toWx(csv), wxID_OK));
+    wxTEST_DIALOG(chooseMenu(*target, ID_SAVE_DATA_LIST), wxExpectModal<wxFileDialog>(toWx(list), wxID_OK));
+
+    std::vector<std::string> names;
+    for (const LoadedStructure& s : target->structures()) names.push_back(s.fileName);
+    const SimilarityResult expected = runSimilarity(target->structures(), SimilarityMethod::Histogram,
+                                                    methodInfo(SimilarityMethod::Histogram).defaults);
+    std::ifstream savedCsv(csv), savedList(list);
+    const std::string csvText((std::istreambuf_iterator<char>(savedCsv)), std::istreambuf_iterator<char>());
+    const std::string listText((std::istreambuf_iterator<char>(savedList)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(csvText, matrixCsv(names, expected.matrix)) << commandText(*target);
+    EXPECT_EQ(listText, dataListText(target->structures()));
+    std::remove(csv.c_str());
+    std::remove(list.c_str());
 }

@@ -99,6 +99,9 @@ TEST(StartUp, MenusCarryTheirTextsHelpStringsAndIds) {
     } items[] = {
         {0, ID_OPEN, "&Open\tCtrl+O", "Open file."},
         {0, 0, "", ""},
+        {0, ID_SAVE_MATRIX, "Save &matrix...", "Save the last similarity matrix as CSV or NumPy .npy."},
+        {0, ID_SAVE_DATA_LIST, "Save &data list...", "Save the data list as text."},
+        {0, 0, "", ""},
         {0, ID_ABOUT, "&About...", "about..."},
         {0, 0, "", ""},
         {0, ID_QUIT, "E&xit", "quit program"},

@@ -1,0 +1,43 @@
+// File/Save matrix and File/Save data list: the core writes, the frame asks where.
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+
+#include "app/tessaragui_frame.h"
+#include "app/wx_text.h"
+#include "io/atomic_file.h"
+#include "model/data_list_text.h"
+#include "similarity/matrix_files.h"
+#include "similarity/npy_file.h"
+
+namespace {
+
+// The chosen file from its folder and name (what the dialog reports reliably on every platform).
+std::string chosenPath(const wxFileDialog& dialog) {
+    return fromWx(dialog.GetDirectory() + wxFileName::GetPathSeparator() + dialog.GetFilename());
+}
+
+}  // namespace
+
+void TessaraguiFrame::OnSaveMatrix(wxCommandEvent&) {
+    if (lastMatrix.empty()) {
+        appendToCommandWindow("no matrix to save: run a similarity command first\n");
+        return;
+    }
+    wxFileDialog dialog(this, "Save matrix", wxEmptyString, "matrix.csv",
+                        "CSV with names (*.csv)|*.csv|NumPy array (*.npy)|*.npy", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const std::string path = chosenPath(dialog);
+    const bool npy = path.size() >= 4 && path.compare(path.size() - 4, 4, ".npy") == 0;
+    const std::string bytes = npy ? npyBytes(lastMatrix) : matrixCsv(lastNames, lastMatrix);
+    appendToCommandWindow(writeFileAtomically(path, bytes) ? "matrix saved to " + path + "\n"
+                                                           : path + ": cannot be written\n");
+}
+
+void TessaraguiFrame::OnSaveDataList(wxCommandEvent&) {
+    wxFileDialog dialog(this, "Save data list", wxEmptyString, "data-list.txt", "Text (*.txt)|*.txt",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const std::string path = chosenPath(dialog);
+    appendToCommandWindow(writeFileAtomically(path, dataListText(loadedStructures)) ? "data list saved to " + path + "\n"
+                                                                                     : path + ": cannot be written\n");
+}

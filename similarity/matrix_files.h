@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "similarity/similarity_matrix.h"
+
+// The matrix as CSV: a header row "file" and the names, then one row per
+// structure, its name first. Values in their shortest exact form; NaN as nan,
+// infinities as inf and -inf (as numpy and pandas read them).
+std::string matrixCsv(const std::vector<std::string>& names, const SimilarityMatrix& matrix);
+
+// One CSV field, quoted when it holds a comma, a quote or a line break.
+std::string csvField(const std::string& text);
+std::string csvNumber(float value);
