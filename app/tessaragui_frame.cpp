@@ -100,6 +100,13 @@ void TessaraguiFrame::buildControls() {
         gridWidth += dataGrid->GetColSize(c);
     }
     dataGrid->DeleteRows(0, 1);
+    // Hovering a row tells what structure it is.
+    dataGrid->GetGridWindow()->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        int x = 0, y = 0;
+        dataGrid->CalcUnscrolledPosition(event.GetX(), event.GetY(), &x, &y);
+        showRowTip(dataGrid->YToRow(y));
+        event.Skip();
+    });
     // Room for a vertical scroll bar once the rows fill the grid.
     const int gridOuterWidth = gridWidth + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) + 4;
     dataGrid->SetMinSize(wxSize(gridOuterWidth, -1));
@@ -114,6 +121,13 @@ void TessaraguiFrame::buildControls() {
     SetSizer(sizer);
     sizer->SetSizeHints(this);
     SetSize(std::max(client.x, GetSize().x), GetSize().y);
+}
+
+void TessaraguiFrame::showRowTip(int row) {
+    const wxString tip = row >= 0 && row < static_cast<int>(loadedStructures.size())
+                             ? toWx(structureSummary(loadedStructures[static_cast<std::size_t>(row)]))
+                             : wxString();
+    if (dataGrid->GetGridWindow()->GetToolTipText() != tip) dataGrid->GetGridWindow()->SetToolTip(tip);
 }
 
 void TessaraguiFrame::addStructure(LoadedStructure entry) {

@@ -42,6 +42,9 @@ public:
     // read from its fields (0 for a field that holds no number).
     bool askShift(double& x, double& y, double& z);
 
+    // The grid's tooltip for `row`: what structure it is (none outside the rows).
+    void showRowTip(int row);
+
     // Appends at the end of the command window, whatever the user clicked.
     void appendToCommandWindow(const std::string& text);
 

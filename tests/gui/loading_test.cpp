@@ -270,3 +270,20 @@ TEST_F(Loading, SaveMatrixAndDataListWriteWhatTheCoreWrites) {
     std::remove(csv.c_str());
     std::remove(list.c_str());
 }
+
+TEST_F(Loading, RowTooltipsNameTheStructure) {
+    FrameUnderTest target;
+    LoadedStructure rutile;
+    rutile.fileName = "rutile.cif";
+    rutile.setCell(4.594f, 4.594f, 2.959f, 90, 90, 90);
+    rutile.setSpaceGroup("P 42/m n m");
+    rutile.addAtom(AtomSite(0, 0, 0, "Ti1", std::string("Ti")));
+    rutile.addAtom(AtomSite(0.3053f, 0.3053f, 0, "O1", std::string("O")));
+    target->addStructure(rutile);
+    target->refreshDataList();
+    target->showRowTip(0);
+    EXPECT_EQ(fromWx(target->dataList()->GetGridWindow()->GetToolTipText()),
+              "rutile.cif \xe2\x80\x94 O2Ti, Z = 2 \xe2\x80\x94 P 42/m n m \xe2\x80\x94 2 atoms (6 in the cell)");
+    target->showRowTip(5);
+    EXPECT_EQ(target->dataList()->GetGridWindow()->GetToolTipText(), "");
+}
