@@ -44,5 +44,5 @@ void TessaraguiFrame::printSimilarityMatrix(const std::string& title, const Simi
     lastNames.clear();
     for (const LoadedStructure& s : loadedStructures) lastNames.push_back(s.fileName);
     // The window owns its copy of the matrix and lives until the user closes it.
-    new DrawCluster(this, toWx(title), wxDefaultPosition, wxSize(400, 300), matrix);
+    new DrawCluster(this, toWx(title), wxDefaultPosition, wxSize(400, 300), matrix, lastNames);
 }

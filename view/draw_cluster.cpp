@@ -3,8 +3,15 @@
 #include <variant>
 
 #include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
 
+#include "io/atomic_file.h"
 #include "plot/dendrogram_layout.h"
+#include "plot/heat_map.h"
+#include "plot/named_dendrogram.h"
+#include "view/plot_window.h"
 
 namespace {
 
@@ -33,11 +40,44 @@ wxBEGIN_EVENT_TABLE(DrawCluster, wxFrame)
     EVT_SIZE(DrawCluster::OnSize)
 wxEND_EVENT_TABLE()
 
-DrawCluster::DrawCluster(wxWindow* parent, const wxString& title, const wxPoint& position, const wxSize& size,
-                         const SimilarityMatrix& similarity)
-    : wxFrame(parent, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE, "frame"), matrix(similarity) {
+namespace {
+constexpr int ID_SAVE_DIAGRAM = 310, ID_SHOW_HEAT_MAP = 311;
+}  // namespace
+
+DrawCluster::DrawCluster(wxWindow* parent, const wxString& windowTitle, const wxPoint& position, const wxSize& size,
+                         const SimilarityMatrix& similarity, std::vector<std::string> structureNames)
+    : wxFrame(parent, wxID_ANY, windowTitle, position, size, wxDEFAULT_FRAME_STYLE, "frame"),
+      matrix(similarity),
+      names(std::move(structureNames)),
+      title(windowTitle.ToStdString(wxConvUTF8)) {
+    for (std::size_t i = names.size(); i < matrix.size(); ++i) names.push_back(std::to_string(i));
+    auto* menu = new wxMenu;
+    menu->Append(ID_SAVE_DIAGRAM, "Save diagram as &SVG...", "Save the diagram, every structure named, as SVG.");
+    menu->Append(ID_SHOW_HEAT_MAP, "Show &heat map", "The matrix as coloured cells in the diagram's order.");
+    auto* bar = new wxMenuBar;
+    bar->Append(menu, "&Diagram");
+    SetMenuBar(bar);
+    Bind(wxEVT_MENU, &DrawCluster::OnSaveDiagram, this, ID_SAVE_DIAGRAM);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { showHeatMap(); }, ID_SHOW_HEAT_MAP);
     Show(true);
-    merges = clusterMatrix(matrix).merges;
+    clustering = clusterMatrix(matrix);
+    merges = clustering.merges;
+}
+
+bool DrawCluster::saveDiagramSvg(const std::string& path) const {
+    return writeFileAtomically(path, plotSvg(namedDendrogram(clustering, names, title), title));
+}
+
+void DrawCluster::showHeatMap() {
+    const std::vector<int> order = dendrogramLeafOrder(clustering, matrix.size());
+    new PlotWindow(this, wxString::FromUTF8((title + ": heat map").c_str()), heatMap(matrix, order, names, title));
+}
+
+void DrawCluster::OnSaveDiagram(wxCommandEvent&) {
+    wxFileDialog dialog(this, "Save diagram", wxEmptyString, "diagram.svg", "SVG (*.svg)|*.svg",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    saveDiagramSvg((dialog.GetDirectory() + wxFileName::GetPathSeparator() + dialog.GetFilename()).ToStdString(wxConvUTF8));
 }
 
 void DrawCluster::drawDiagram(wxDC& dc, const wxSize& size) const {

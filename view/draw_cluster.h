@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <wx/frame.h>
@@ -14,8 +15,10 @@ class wxDC;
 class DrawCluster : public wxFrame {
 public:
     // Shows itself; the clustering runs once, here.
+    // `names` (file or file:block of each structure) label the saved diagram
+    // and the heat map; ids stand in for missing ones.
     DrawCluster(wxWindow* parent, const wxString& title, const wxPoint& position, const wxSize& size,
-                const SimilarityMatrix& matrix);
+                const SimilarityMatrix& matrix, std::vector<std::string> names = {});
 
     // Draws the diagram for a surface of `size` pixels; the window paints
     // with it, and so can a bitmap.
@@ -24,12 +27,21 @@ public:
     const SimilarityMatrix& similarityMatrix() const { return matrix; }
     const std::vector<MergePair>& mergePairs() const { return merges; }
 
+    // The diagram with every structure named, as SVG (the core's picture for files).
+    bool saveDiagramSvg(const std::string& path) const;
+    // Opens a window with the matrix as a heat map in the diagram's order.
+    void showHeatMap();
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnSaveDiagram(wxCommandEvent& event);
 
     SimilarityMatrix matrix;
     std::vector<MergePair> merges;
+    Clustering clustering;
+    std::vector<std::string> names;
+    std::string title;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -4,7 +4,13 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "gui_test_support.h"
+#include "view/plot_window.h"
 
 using namespace gui_test;
 
@@ -117,5 +123,35 @@ TEST(DrawCluster, FewerThanTwoStructuresDrawWithoutBars) {
         window->Update();  // the window's own paint
         window->Destroy();
     }
+    deleteClosedWindows();
+}
+
+// The window's menu: the diagram saved as SVG with every structure named, and
+// the heat map in a window of its own, which saves too.
+TEST(DrawCluster, SavesTheNamedDiagramAndShowsTheHeatMap) {
+    const std::vector<std::string> names = {"quartz.cif", "cristobalite.cif:low", "rutile.cif"};
+    DrawCluster* window =
+        new DrawCluster(nullptr, "FingerPrint similarity", wxDefaultPosition, wxSize(400, 300), kThree, names);
+    const std::string svg = "cluster-test.svg", heat = "heat-test.svg";
+    ASSERT_TRUE(window->saveDiagramSvg(svg));
+    std::ifstream in(svg);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+    EXPECT_NE(text.find("</svg>"), std::string::npos);
+    for (const std::string& name : names) EXPECT_NE(text.find(">" + name + "</text>"), std::string::npos) << name;
+
+    window->showHeatMap();
+    PlotWindow* map = nullptr;
+    for (wxWindow* child : window->GetChildren())
+        if (auto* p = dynamic_cast<PlotWindow*>(child)) map = p;
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->IsShown());
+    ASSERT_TRUE(map->saveSvg(heat));
+    std::ifstream heatIn(heat);
+    const std::string heatText((std::istreambuf_iterator<char>(heatIn)), std::istreambuf_iterator<char>());
+    EXPECT_NE(heatText.find(">rutile.cif</text>"), std::string::npos);
+    std::remove(svg.c_str());
+    std::remove(heat.c_str());
+    window->Destroy();
     deleteClosedWindows();
 }

@@ -1,0 +1,90 @@
+#include "view/plot_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/dcclient.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+
+#include "io/atomic_file.h"
+
+namespace {
+
+constexpr int ID_SAVE_PLOT = 300;
+
+wxColour colourOf(Rgb rgb) { return wxColour(rgb.red, rgb.green, rgb.blue); }
+int pixel(double v) { return static_cast<int>(std::lround(std::isfinite(v) ? v : 0.0)); }
+
+class PlotCanvas : public wxScrolledWindow {
+public:
+    PlotCanvas(wxWindow* parent, const Plot& plot) : wxScrolledWindow(parent), plot_(plot) {
+        SetBackgroundColour(*wxWHITE);
+        SetVirtualSize(pixel(plot.width), pixel(plot.height));
+        SetScrollRate(10, 10);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            DoPrepareDC(dc);
+            paintPlot(dc, plot_);
+        });
+    }
+
+private:
+    const Plot& plot_;
+};
+
+}  // namespace
+
+void paintPlot(wxDC& dc, const Plot& plot) {
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetTextForeground(*wxBLACK);
+    for (const auto& item : plot.items) {
+        if (const auto* l = std::get_if<PlotLine>(&item)) {
+            dc.SetPen(wxPen(colourOf(l->colour), std::max(1, pixel(l->width))));
+            dc.DrawLine(pixel(l->x1), pixel(l->y1), pixel(l->x2), pixel(l->y2));
+        } else if (const auto* b = std::get_if<PlotBox>(&item)) {
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(wxBrush(colourOf(b->fill)));
+            dc.DrawRectangle(pixel(b->x), pixel(b->y), std::max(1, pixel(b->width)), std::max(1, pixel(b->height)));
+        } else if (const auto* t = std::get_if<PlotText>(&item)) {
+            wxFont font(wxFontInfo(std::max(6, pixel(t->size * 0.75))));
+            dc.SetFont(font);
+            const wxString text = wxString::FromUTF8(t->text.c_str());
+            const wxSize extent = dc.GetTextExtent(text);
+            const double shift = t->anchor == PlotText::Anchor::Start ? 0
+                                 : t->anchor == PlotText::Anchor::End ? extent.x
+                                                                      : extent.x / 2.0;
+            // The plot places text by its baseline; the DC by its top-left corner.
+            if (t->vertical) dc.DrawRotatedText(text, pixel(t->x - extent.y * 0.8), pixel(t->y + shift), 90);
+            else dc.DrawText(text, pixel(t->x - shift), pixel(t->y - extent.y * 0.8));
+        }
+    }
+}
+
+PlotWindow::PlotWindow(wxWindow* parent, const wxString& title, Plot plot)
+    : wxFrame(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "plot"),
+      plot_(std::move(plot)),
+      title_(title.ToStdString(wxConvUTF8)) {
+    auto* menu = new wxMenu;
+    menu->Append(ID_SAVE_PLOT, "Save as &SVG...", "Save this picture as an SVG file.");
+    auto* bar = new wxMenuBar;
+    bar->Append(menu, "&Picture");
+    SetMenuBar(bar);
+    Bind(wxEVT_MENU, &PlotWindow::OnSave, this, ID_SAVE_PLOT);
+    new PlotCanvas(this, plot_);
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    SetClientSize(std::min(pixel(plot_.width) + 20, screen.width - 40),
+                  std::min(pixel(plot_.height) + 20, screen.height - 80));
+    Show(true);
+}
+
+bool PlotWindow::saveSvg(const std::string& path) const { return writeFileAtomically(path, plotSvg(plot_, title_)); }
+
+void PlotWindow::OnSave(wxCommandEvent&) {
+    wxFileDialog dialog(this, "Save picture", wxEmptyString, "picture.svg", "SVG (*.svg)|*.svg",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    saveSvg((dialog.GetDirectory() + wxFileName::GetPathSeparator() + dialog.GetFilename()).ToStdString(wxConvUTF8));
+}
