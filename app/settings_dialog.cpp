@@ -30,7 +30,7 @@ double numberOf(const wxTextCtrl* field) { return std::strtod(fromWx(field->GetV
 
 bool TessaraguiFrame::showSimilaritySettings(double& from, double& to, double& step, double& peakWidth,
                                              bool& writeFingerPrints, bool& includeHydrogens, bool& methodOption,
-                                             int kind) {
+                                             int kind, const std::string& heading) {
     const bool gaussian = kind == static_cast<int>(SettingsKind::Profile) || kind == static_cast<int>(SettingsKind::Pdf);
     const char* optionLabel = kind == static_cast<int>(SettingsKind::Histogram) ? "use weights"
                               : kind == static_cast<int>(SettingsKind::Pdf)     ? "optimize"
@@ -39,17 +39,22 @@ bool TessaraguiFrame::showSimilaritySettings(double& from, double& to, double& s
     wxDialog dialog(this, -1, "Settings", wxDefaultPosition, wxDefaultSize, wxCAPTION, "set window");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     const auto add = [&](wxWindow* control) { sizer->Add(control, 0, wxALL, 3); };
-    const auto field = [&](const char* label, const wxString& text) {
+    // Each field with its unit after it.
+    const auto field = [&](const char* label, const wxString& text, const char* unit) {
         add(new wxStaticText(&dialog, wxID_ANY, label));
         auto* control = new wxTextCtrl(&dialog, wxID_ANY, text);
         add(control);
+        add(new wxStaticText(&dialog, wxID_ANY, wxString::FromUTF8(unit)));
         return control;
     };
+    // Which command the settings are for.
+    if (!heading.empty()) add(new wxStaticText(&dialog, wxID_ANY, toWx(heading)));
 
-    wxTextCtrl* fromField = field("from:", wholeNumberText(from));
-    wxTextCtrl* toField = field("to:", wholeNumberText(to));
-    wxTextCtrl* stepField = field(gaussian ? "resolution:" : "d-size:", wxString::Format("%f", step));
-    wxTextCtrl* peakWidthField = gaussian ? field("peak width:", wxString::Format("%f", peakWidth)) : nullptr;
+    wxTextCtrl* fromField = field("from:", wholeNumberText(from), "\xc3\x85");
+    wxTextCtrl* toField = field("to:", wholeNumberText(to), "\xc3\x85");
+    wxTextCtrl* stepField = field(gaussian ? "resolution:" : "d-size:", wxString::Format("%f", step), "\xc3\x85");
+    wxTextCtrl* peakWidthField =
+        gaussian ? field("peak width:", wxString::Format("%f", peakWidth), "\xc3\x85\xc2\xb2") : nullptr;
     wxCheckBox* optionBox = nullptr;
     if (optionLabel) {
         optionBox = new wxCheckBox(&dialog, wxID_ANY, optionLabel);
@@ -68,6 +73,8 @@ bool TessaraguiFrame::showSimilaritySettings(double& from, double& to, double& s
     add(new wxButton(&dialog, wxID_CANCEL, "Cancel"));
 
     dialog.SetSizer(sizer);
+    // Wide enough for the title and the heading to show whole.
+    sizer->SetMinSize(wxSize(260, -1));
     sizer->Fit(&dialog);
     sizer->SetSizeHints(&dialog);
     if (dialog.ShowModal() != wxID_OK) return false;

@@ -18,7 +18,7 @@ void TessaraguiFrame::runSimilarityCommand(SimilarityMethod method) {
     const SimilarityMethodInfo& info = methodInfo(method);
     SimilaritySettings s = info.defaults;
     if (!showSimilaritySettings(s.from, s.to, s.step, s.peakWidth, s.writeFingerPrints, s.includeHydrogens,
-                                s.methodOption, static_cast<int>(info.kind)))
+                                s.methodOption, static_cast<int>(info.kind), std::string(info.title) + " settings"))
         return;
     // Settings without a meaning (a step of 0, a range upside down) compute nothing.
     const std::string refusal = validateSettings(method, s);

@@ -35,8 +35,10 @@ public:
 
     // The settings dialog of a similarity command. True when closed with OK;
     // the values are then the edited ones, otherwise left exactly as they came.
+    // `heading`, when given, names the command above the fields.
     bool showSimilaritySettings(double& from, double& to, double& step, double& peakWidth, bool& writeFingerPrints,
-                                bool& includeHydrogens, bool& methodOption, int kind);
+                                bool& includeHydrogens, bool& methodOption, int kind,
+                                const std::string& heading = std::string());
     void printSimilarityMatrix(const std::string& title, const SimilarityMatrix& matrix);
     // The shift dialog of "Move asymmetric part": true on OK, with x, y, z
     // read from its fields (0 for a field that holds no number).

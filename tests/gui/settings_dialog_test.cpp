@@ -40,6 +40,7 @@ Values defaultsOf(SimilarityMethod method) {
 TEST(SettingsDialog, ShowsTheControlsOfEachKindWithTheCommandsDefaults) {
     using C = std::vector<std::string>;
     const C tail = {"[ ] include Hydrogens", "[ ] write FP to file", "(OK)", "(Cancel)"};
+    const std::string A = "\xc3\x85", A2 = "\xc3\x85\xc2\xb2";  // the units after the fields
     const auto with = [&](C head) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
@@ -48,15 +49,16 @@ TEST(SettingsDialog, ShowsTheControlsOfEachKindWithTheCommandsDefaults) {
         SimilarityMethod method;
         C shown;
     } cases[] = {
-        {SimilarityMethod::PdfModified,
-         with({"from:", "[0]", "to:", "[10]", "resolution:", "[0.010000]", "peak width:", "[0.100000]"})},
-        {SimilarityMethod::Pdf, with({"from:", "[0]", "to:", "[10]", "resolution:", "[0.010000]", "peak width:",
-                                      "[0.100000]", "[ ] optimize"})},
-        {SimilarityMethod::DistanceAngle,
-         with({"from:", "[0]", "to:", "[10]", "resolution:", "[0.100000]", "peak width:", "[1.000000]"})},
-        {SimilarityMethod::Histogram, with({"from:", "[0]", "to:", "[10]", "d-size:", "[0.200000]", "[x] use weights"})},
+        {SimilarityMethod::PdfModified, with({"from:", "[0]", A, "to:", "[10]", A, "resolution:", "[0.010000]", A,
+                                              "peak width:", "[0.100000]", A2})},
+        {SimilarityMethod::Pdf, with({"from:", "[0]", A, "to:", "[10]", A, "resolution:", "[0.010000]", A,
+                                      "peak width:", "[0.100000]", A2, "[ ] optimize"})},
+        {SimilarityMethod::DistanceAngle, with({"from:", "[0]", A, "to:", "[10]", A, "resolution:", "[0.100000]", A,
+                                                "peak width:", "[1.000000]", A2})},
+        {SimilarityMethod::Histogram,
+         with({"from:", "[0]", A, "to:", "[10]", A, "d-size:", "[0.200000]", A, "[x] use weights"})},
         {SimilarityMethod::Cumulative,
-         with({"from:", "[0]", "to:", "[10]", "d-size:", "[0.200000]", "[x] use weights"})},
+         with({"from:", "[0]", A, "to:", "[10]", A, "d-size:", "[0.200000]", A, "[x] use weights"})},
     };
     FrameUnderTest frame;
     for (const auto& c : cases) {
@@ -78,7 +80,8 @@ TEST(SettingsDialog, AnUnknownKindShowsTheHistogramFieldsWithoutAnOption) {
     Values values{0, 10, 0.2, -1, false, false, true};
     SeenDialog seen;
     show(*frame, values, static_cast<SettingsKind>(7), SettingsAnswer(wxID_OK, {}, {}, &seen));
-    EXPECT_EQ(seen.controls, (std::vector<std::string>{"from:", "[0]", "to:", "[10]", "d-size:", "[0.200000]",
+    const std::string A = "\xc3\x85";
+    EXPECT_EQ(seen.controls, (std::vector<std::string>{"from:", "[0]", A, "to:", "[10]", A, "d-size:", "[0.200000]", A,
                                                        "[ ] include Hydrogens", "[ ] write FP to file", "(OK)",
                                                        "(Cancel)"}));
 }
@@ -130,4 +133,19 @@ TEST(SettingsDialog, CancelChangesNothingAndPrintsNothing) {
         expectValues(values, given);
     }
     EXPECT_EQ(commandText(*frame), "");
+}
+
+// A command's dialog names the command above its fields, and the title shows whole.
+TEST(SettingsDialog, NamesTheCommandAndShowsItsTitleWhole) {
+    FrameUnderTest frame;
+    Values values = defaultsOf(SimilarityMethod::Histogram);
+    SeenDialog seen;
+    wxTEST_DIALOG(
+        EXPECT_TRUE(frame->showSimilaritySettings(values.from, values.to, values.step, values.peakWidth,
+                                                  values.writeFingerPrints, values.includeHydrogens,
+                                                  values.methodOption, static_cast<int>(SettingsKind::Histogram),
+                                                  "Histogram similarity settings")),
+        SettingsAnswer(wxID_OK, {}, {}, &seen));
+    ASSERT_FALSE(seen.controls.empty());
+    EXPECT_EQ(seen.controls.front(), "Histogram similarity settings");
 }
