@@ -17,4 +17,5 @@ enum MainFrameId {
     ID_INVERT_ASYMMETRIC_PART = 110,
     ID_SAVE_MATRIX = 111,
     ID_SAVE_DATA_LIST = 112,
+    ID_SAVE_PICTURE = 113,
 };

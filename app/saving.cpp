@@ -1,6 +1,7 @@
 // File/Save matrix and File/Save data list: the core writes, the frame asks where.
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 
 #include "app/tessaragui_frame.h"
 #include "app/wx_text.h"
@@ -8,6 +9,8 @@
 #include "model/data_list_text.h"
 #include "similarity/matrix_files.h"
 #include "similarity/npy_file.h"
+#include "view/draw_crystal_data.h"
+#include "view/test_gl_canvas.h"
 
 namespace {
 
@@ -40,4 +43,28 @@ void TessaraguiFrame::OnSaveDataList(wxCommandEvent&) {
     const std::string path = chosenPath(dialog);
     appendToCommandWindow(writeFileAtomically(path, dataListText(loadedStructures)) ? "data list saved to " + path + "\n"
                                                                                      : path + ": cannot be written\n");
+}
+
+bool TessaraguiFrame::savePicturePng(const std::string& path) {
+    if (!crystalView || !crystalView->glCanvas()) return false;
+    const CanvasPicture picture = crystalView->glCanvas()->snapshot();
+    if (picture.width <= 0 || picture.height <= 0) return false;
+    wxImage image(picture.width, picture.height);
+    // OpenGL reads rows from the bottom up.
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned char* p = picture.pixel(x, picture.height - 1 - y);
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    return image.SaveFile(toWx(path), wxBITMAP_TYPE_PNG);
+}
+
+void TessaraguiFrame::OnSavePicture(wxCommandEvent&) {
+    wxFileDialog dialog(this, "Save picture", wxEmptyString, "crystal-view.png", "PNG (*.png)|*.png",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const std::string path = chosenPath(dialog);
+    appendToCommandWindow(savePicturePng(path) ? "picture saved to " + path + "\n"
+                                               : path + ": cannot be written (or the view cannot draw yet)\n");
 }

@@ -35,6 +35,7 @@ wxBEGIN_EVENT_TABLE(TessaraguiFrame, wxFrame)
     EVT_MENU(ID_OPEN, TessaraguiFrame::OnOpen)
     EVT_MENU(ID_SAVE_MATRIX, TessaraguiFrame::OnSaveMatrix)
     EVT_MENU(ID_SAVE_DATA_LIST, TessaraguiFrame::OnSaveDataList)
+    EVT_MENU(ID_SAVE_PICTURE, TessaraguiFrame::OnSavePicture)
     EVT_MENU(ID_COMPUTE_FINGERPRINT, TessaraguiFrame::OnComputeFingerPrint)
     EVT_MENU(ID_COMPUTE_PDF, TessaraguiFrame::OnComputePdf)
     EVT_MENU(ID_COMPUTE_FINGERPRINT_A, TessaraguiFrame::OnComputeFingerPrint_a)
@@ -76,10 +77,14 @@ void TessaraguiFrame::buildMenus() {
     compute->Append(ID_MOVE_ASYMMETRIC_PART, "&Move asymmetric part", "");
     compute->Append(ID_INVERT_ASYMMETRIC_PART, "&Invert asymmetric part", "");
 
+    auto* view = new wxMenu;
+    view->Append(ID_SAVE_PICTURE, "Save picture as &PNG...", "Save the crystal view's picture as a PNG file.");
+
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
     bar->Append(similarity, "&Similarity");
     bar->Append(compute, "&Compute");
+    bar->Append(view, "&View");
     SetMenuBar(bar);
 }
 

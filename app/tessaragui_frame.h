@@ -44,6 +44,10 @@ public:
     // read from its fields (0 for a field that holds no number).
     bool askShift(double& x, double& y, double& z);
 
+    // The crystal view's picture, as drawn, to a PNG file; false when the view
+    // cannot draw yet or the file cannot be written.
+    bool savePicturePng(const std::string& path);
+
     // The grid's tooltip for `row`: what structure it is (none outside the rows).
     void showRowTip(int row);
 
@@ -64,6 +68,7 @@ private:
     // The last similarity command's matrix as CSV or .npy, and the data list as text.
     void OnSaveMatrix(wxCommandEvent& event);
     void OnSaveDataList(wxCommandEvent& event);
+    void OnSavePicture(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
     void OnComputeFingerPrint(wxCommandEvent& event);

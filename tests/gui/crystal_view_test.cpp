@@ -2,6 +2,10 @@
 // in the read-back picture, the ten slots, the pivot, and the grid kept in step
 // with the view.
 #include <GL/gl.h>
+#include <wx/image.h>
+
+#include <cstdio>
+#include <string>
 
 #include "crystal_view_support.h"
 
@@ -211,4 +215,24 @@ TEST(CrystalView, ACanvasWithoutHeightDrawsWithoutDividingByZero) {
     mouse(canvas, wxEVT_MOTION, 5, 0, {true});
     const CameraState camera = canvas.camera();
     for (float element : camera.transform) EXPECT_TRUE(std::isfinite(element));
+}
+
+// View/Save picture: a PNG of the view's size, the shown structure's colour in it.
+TEST(CrystalView, SavePictureWritesThePictureAsPng) {
+    FrameUnderTest frame;
+    load(*frame, elevenPairs());
+    TestGLCanvas& canvas = readyCanvas(*frame, wxSize(320, 240));
+    clickCell(*frame, 0, Show);
+    const std::string path = "crystal-view-test.png";
+    ASSERT_TRUE(frame->savePicturePng(path));
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(path, wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(image.GetWidth(), canvas.GetClientSize().x);
+    EXPECT_EQ(image.GetHeight(), canvas.GetClientSize().y);
+    int red = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, y) > 150 && image.GetGreen(x, y) < 80 && image.GetBlue(x, y) < 80) ++red;
+    EXPECT_GT(red, 20) << "the first slot's red";
+    std::remove(path.c_str());
 }

@@ -86,10 +86,11 @@ TEST(StartUp, WithoutArgumentsTheFrameShowsAnEmptyListAndCommandWindow) {
 TEST(StartUp, MenusCarryTheirTextsHelpStringsAndIds) {
     wxMenuBar* bar = startedFrame().GetMenuBar();
     ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
     EXPECT_EQ(bar->GetMenuLabel(1), "&Similarity");
     EXPECT_EQ(bar->GetMenuLabel(2), "&Compute");
+    EXPECT_EQ(bar->GetMenuLabel(3), "&View");  // after the three specified
 
     const struct {
         std::size_t menu;
@@ -112,8 +113,9 @@ TEST(StartUp, MenusCarryTheirTextsHelpStringsAndIds) {
         {1, 109, "&Compute cumulative distance-histogram similarity", "Compute Similarity"},
         {2, ID_MOVE_ASYMMETRIC_PART, "&Move asymmetric part", ""},
         {2, ID_INVERT_ASYMMETRIC_PART, "&Invert asymmetric part", ""},
+        {3, ID_SAVE_PICTURE, "Save picture as &PNG...", "Save the crystal view's picture as a PNG file."},
     };
-    std::size_t position[3] = {0, 0, 0};
+    std::size_t position[4] = {0, 0, 0, 0};
     for (const auto& expected : items) {
         wxMenu* menu = bar->GetMenu(expected.menu);
         ASSERT_LT(position[expected.menu], menu->GetMenuItemCount()) << expected.text;
@@ -126,7 +128,7 @@ TEST(StartUp, MenusCarryTheirTextsHelpStringsAndIds) {
         EXPECT_EQ(item->GetItemLabel(), expected.text);
         EXPECT_EQ(item->GetHelp(), expected.help) << expected.text;
     }
-    for (std::size_t m = 0; m < 3; ++m) EXPECT_EQ(bar->GetMenu(m)->GetMenuItemCount(), position[m]);
+    for (std::size_t m = 0; m < 4; ++m) EXPECT_EQ(bar->GetMenu(m)->GetMenuItemCount(), position[m]);
 }
 
 TEST(StartUp, TheCrystalViewOpensBesideTheFrameWithoutACloseBox) {
