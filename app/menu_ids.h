@@ -18,4 +18,5 @@ enum MainFrameId {
     ID_SAVE_MATRIX = 111,
     ID_SAVE_DATA_LIST = 112,
     ID_SAVE_PICTURE = 113,
+    ID_COLOUR_BY_ELEMENT = 114,
 };

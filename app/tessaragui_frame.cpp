@@ -13,6 +13,7 @@
 #include "app/wx_text.h"
 #include "model/data_list_text.h"
 #include "view/draw_crystal_data.h"
+#include "view/test_gl_canvas.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ wxBEGIN_EVENT_TABLE(TessaraguiFrame, wxFrame)
     EVT_MENU(ID_SAVE_MATRIX, TessaraguiFrame::OnSaveMatrix)
     EVT_MENU(ID_SAVE_DATA_LIST, TessaraguiFrame::OnSaveDataList)
     EVT_MENU(ID_SAVE_PICTURE, TessaraguiFrame::OnSavePicture)
+    EVT_MENU(ID_COLOUR_BY_ELEMENT, TessaraguiFrame::OnColourByElement)
     EVT_MENU(ID_COMPUTE_FINGERPRINT, TessaraguiFrame::OnComputeFingerPrint)
     EVT_MENU(ID_COMPUTE_PDF, TessaraguiFrame::OnComputePdf)
     EVT_MENU(ID_COMPUTE_FINGERPRINT_A, TessaraguiFrame::OnComputeFingerPrint_a)
@@ -78,6 +80,8 @@ void TessaraguiFrame::buildMenus() {
     compute->Append(ID_INVERT_ASYMMETRIC_PART, "&Invert asymmetric part", "");
 
     auto* view = new wxMenu;
+    view->AppendCheckItem(ID_COLOUR_BY_ELEMENT, "Colour by &element",
+                          "Atoms in their element's colours instead of their structure's.");
     view->Append(ID_SAVE_PICTURE, "Save picture as &PNG...", "Save the crystal view's picture as a PNG file.");
 
     auto* bar = new wxMenuBar;
@@ -170,3 +174,7 @@ void TessaraguiFrame::OnAbout(wxCommandEvent&) {
 }
 
 void TessaraguiFrame::OnQuit(wxCommandEvent&) { Close(true); }
+
+void TessaraguiFrame::OnColourByElement(wxCommandEvent& event) {
+    if (crystalView && crystalView->glCanvas()) crystalView->glCanvas()->setColourByElement(event.IsChecked());
+}

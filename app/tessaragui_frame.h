@@ -69,6 +69,7 @@ private:
     void OnSaveMatrix(wxCommandEvent& event);
     void OnSaveDataList(wxCommandEvent& event);
     void OnSavePicture(wxCommandEvent& event);
+    void OnColourByElement(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
     void OnComputeFingerPrint(wxCommandEvent& event);

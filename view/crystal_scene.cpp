@@ -30,7 +30,10 @@ void recordAtoms(DisplayedStructure& s) {
     for (const AtomSite& atom : distinctViewAtoms(s.viewMolecules())) {
         glPushMatrix();
         glTranslatef(atom.x(), atom.y(), atom.z());
-        setColour(s.colour);
+        if (s.colourByElement)
+            glColor3f(atom.element().red / 255.0f, atom.element().green / 255.0f, atom.element().blue / 255.0f);
+        else
+            setColour(s.colour);
         gluSphere(s.quadric.get(), kAtomRadius, kAtomSlices, kAtomStacks);
         glPopMatrix();
     }

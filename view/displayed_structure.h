@@ -26,6 +26,7 @@ public:
     std::unique_ptr<GLUquadric, QuadricDeleter> quadric;
     std::vector<Bond> bonds;  // empty until computed
     bool active = false;      // the keyboard and the edits act on it
+    bool colourByElement = false;  // atoms in their element's colour instead of the slot's
 };
 
 // A fresh structure from the loaded one's asymmetric unit as read, cell and

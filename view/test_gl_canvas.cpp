@@ -168,6 +168,15 @@ DisplayedStructure* TestGLCanvas::shownRecord(int id) {
     return const_cast<DisplayedStructure*>(static_cast<const TestGLCanvas*>(this)->findShown(id));
 }
 
+void TestGLCanvas::setColourByElement(bool on) {
+    byElement = on;
+    for (DisplayedStructure& s : displayedStructures) {
+        s.colourByElement = on;
+        recompile(s);
+    }
+    Refresh(false);
+}
+
 void TestGLCanvas::recompile(DisplayedStructure& s) {
     if (s.displayList != 0) staleLists.push_back(s.displayList);
     s.displayList = 0;
@@ -182,6 +191,7 @@ bool TestGLCanvas::showStructure(CrystalStructure loaded, RgbColour& colour) {
     if (!colourSlots().take(given)) return false;  // another view holds the free ones
     colour = given;
     displayedStructures.push_back(makeDisplayedStructure(loaded, given));
+    displayedStructures.back().colourByElement = byElement;
     recompile(displayedStructures.back());
     render();
     return true;

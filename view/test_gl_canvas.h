@@ -41,6 +41,11 @@ public:
     void moveAsymmetricPart(int id, float dx, float dy, float dz);
     void invertAsymmetricPart(int id);
 
+    // Atoms in their element's colours (CPK-like, from the element table)
+    // instead of their structure's slot colour; off to begin with.
+    void setColourByElement(bool on);
+    bool colourByElement() const { return byElement; }
+
     // One render pass: draws every shown structure and swaps the buffers.
     void render();
     // Draws the scene as render does and reads it back before the swap; an
@@ -84,6 +89,7 @@ private:
     std::unique_ptr<wxGLContext> context;
     std::vector<GLuint> staleLists;  // superseded lists, deleted when the context is next current
     unsigned long passes = 0;
+    bool byElement = false;
 
     wxDECLARE_EVENT_TABLE();
 };

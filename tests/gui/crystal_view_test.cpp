@@ -5,6 +5,7 @@
 #include <wx/image.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "crystal_view_support.h"
@@ -235,4 +236,38 @@ TEST(CrystalView, SavePictureWritesThePictureAsPng) {
             if (image.GetRed(x, y) > 150 && image.GetGreen(x, y) < 80 && image.GetBlue(x, y) < 80) ++red;
     EXPECT_GT(red, 20) << "the first slot's red";
     std::remove(path.c_str());
+}
+
+// View/Colour by element: rutile's Ti (grey) and O (red) atoms differ, and the
+// structure's slot colour comes back when it is switched off.
+TEST(CrystalView, ColourByElementTellsTitaniumFromOxygen) {
+    FrameUnderTest frame;
+    LoadedStructure rutile;
+    rutile.fileName = "rutile.cif";
+    rutile.setCell(4.594f, 4.594f, 2.959f, 90, 90, 90);
+    rutile.setSpaceGroup("P 42/m n m");
+    rutile.addAtom(AtomSite(0, 0, 0, "Ti1", std::string("Ti")));
+    rutile.addAtom(AtomSite(0.3053f, 0.3053f, 0, "O1", std::string("O")));
+    load(*frame, {rutile});
+    TestGLCanvas& canvas = readyCanvas(*frame, wxSize(320, 240));
+    clickCell(*frame, 0, Show);
+    // Pixels of a red hue: every atom and bond in the first slot's red, then
+    // only the O atoms (red in the element table) and the bonds.
+    const auto redPixels = [&] {
+        const CanvasPicture picture = canvas.snapshot();
+        int red = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const unsigned char* p = picture.pixel(x, y);
+                if (p[0] > p[1] + 60 && p[0] > p[2] + 60) ++red;
+            }
+        return red;
+    };
+    const int before = redPixels();
+    canvas.setColourByElement(true);
+    const int byElement = redPixels();
+    EXPECT_GT(byElement, 0) << "O stays red";
+    EXPECT_LT(byElement, before - 10) << "Ti spheres are no longer red";
+    canvas.setColourByElement(false);
+    EXPECT_EQ(redPixels(), before);
 }

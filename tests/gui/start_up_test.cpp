@@ -113,6 +113,7 @@ TEST(StartUp, MenusCarryTheirTextsHelpStringsAndIds) {
         {1, 109, "&Compute cumulative distance-histogram similarity", "Compute Similarity"},
         {2, ID_MOVE_ASYMMETRIC_PART, "&Move asymmetric part", ""},
         {2, ID_INVERT_ASYMMETRIC_PART, "&Invert asymmetric part", ""},
+        {3, ID_COLOUR_BY_ELEMENT, "Colour by &element", "Atoms in their element's colours instead of their structure's."},
         {3, ID_SAVE_PICTURE, "Save picture as &PNG...", "Save the crystal view's picture as a PNG file."},
     };
     std::size_t position[4] = {0, 0, 0, 0};
