@@ -1,5 +1,7 @@
 #include "plot/dendrogram_layout.h"
 
+#include "plot/plot.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -16,6 +18,8 @@ constexpr Rgb kWhite{255, 255, 255};
 // The colour steps, marked on the axis so that the bar colours can be read.
 constexpr float kFixedTicks[] = {0.05f, 0.075f, 0.1f, 0.15f};
 constexpr const char* kFixedTickTexts[] = {"0.05", "0.075", "0.1", "0.15"};
+// Below this many pixels between the 0.05 and 0.075 ticks their labels overprint.
+constexpr float kFixedTickGap = 40.0f;
 
 // Truncation toward zero as the painter's int coordinates need it, safe for
 // any float.
@@ -156,11 +160,32 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vec
         const int xt = pixel(lastX + 20.0f);
         items.emplace_back(LayoutLine{xt, 15, xt, 20, kAxisPen});
     }
-    for (std::size_t t = 0; t < std::size(kFixedTicks); ++t) {
-        const float xv = span * kFixedTicks[t] / layout.scale;
-        items.emplace_back(LayoutText{pixel(xv), 3, kFixedTickTexts[t]});
-        const int xt = pixel(xv + 20.0f);
-        items.emplace_back(LayoutLine{xt, 15, xt, 20, kAxisPen});
+    // The fixed ticks, unless they would crowd (distances of several units put
+    // them all within a few pixels): then 1-2-5 ticks over the actual range,
+    // about 70 pixels apart and clear of the scale label, when at least two fit.
+    std::vector<std::pair<float, std::string>> niceOnes;
+    if (span * 0.025f / layout.scale < kFixedTickGap) {
+        const std::vector<double> ticks = niceTicks(layout.scale, std::max(1, static_cast<int>(span / 70)));
+        const double step = ticks.size() > 1 ? ticks[1] : double(layout.scale);
+        const float scaleX = std::isfinite(lastX) ? lastX : span;
+        for (double v : ticks) {
+            const float xv = static_cast<float>(double(span) * v / double(layout.scale));
+            if (v > 0 && xv < scaleX - 50) niceOnes.emplace_back(xv, tickLabel(v, step));
+        }
+    }
+    if (niceOnes.size() >= 2) {
+        for (const auto& [xv, text] : niceOnes) {
+            items.emplace_back(LayoutText{pixel(xv), 3, text});
+            const int xt = pixel(xv + 20.0f);
+            items.emplace_back(LayoutLine{xt, 15, xt, 20, kAxisPen});
+        }
+    } else {
+        for (std::size_t t = 0; t < std::size(kFixedTicks); ++t) {
+            const float xv = span * kFixedTicks[t] / layout.scale;
+            items.emplace_back(LayoutText{pixel(xv), 3, kFixedTickTexts[t]});
+            const int xt = pixel(xv + 20.0f);
+            items.emplace_back(LayoutLine{xt, 15, xt, 20, kAxisPen});
+        }
     }
 
     // Last merge first, so the bars of closer pairs paint over the wider ones.

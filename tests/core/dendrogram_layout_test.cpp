@@ -143,6 +143,23 @@ TEST(Dendrogram, FixedTicksFollowTheScale) {
     }
 }
 
+// When the fixed ticks would crowd (distances of several units), 1-2-5 ticks
+// for the actual range take their place, and no two tick labels overprint.
+TEST(Dendrogram, CrowdedTicksGiveWayToNiceOnes) {
+    for (float g : {2.0f, 12.5f, 50.0f}) {
+        const DendrogramLayout layout = laidOut(symmetric(3, {g / 3, g, g / 2}), 400, 300);
+        std::vector<const LayoutText*> ticks;
+        for (const LayoutItem& item : layout.items)
+            if (const auto* t = std::get_if<LayoutText>(&item); t && t->y == 3) ticks.push_back(t);
+        ASSERT_GE(ticks.size(), 3u) << g;
+        for (const LayoutText* t : ticks) EXPECT_NE(t->text, "0.075") << g;
+        // Sorted by x, each label ends (at about 7 px a character) before the next begins.
+        std::sort(ticks.begin(), ticks.end(), [](const LayoutText* a, const LayoutText* b) { return a->x < b->x; });
+        for (std::size_t k = 1; k < ticks.size(); ++k)
+            EXPECT_GE(ticks[k]->x - ticks[k - 1]->x, 7 * static_cast<int>(ticks[k - 1]->text.size())) << g;
+    }
+}
+
 TEST(Dendrogram, LeafOrderWalksTheMerges) {
     const struct {
         const char* name;
