@@ -117,7 +117,7 @@ Rgb distanceColour(float d) {
 }
 
 DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vector<MergePair>& merges, int width,
-                                  int height) {
+                                  int height, const std::vector<std::string>* names) {
     validate(matrix, merges);
     DendrogramLayout layout;
     const int w = std::max(width, kMinimumSide);
@@ -134,7 +134,9 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vec
         const long long y = static_cast<long long>(p) * (h - 30) / static_cast<long long>(n) + 30;
         const int item = layout.leafOrder[p];
         layout.rowY[static_cast<std::size_t>(item)] = static_cast<float>(y);
-        items.emplace_back(LayoutText{5, static_cast<int>(y) - 8, std::to_string(item)});
+        const bool named = names && static_cast<std::size_t>(item) < names->size();
+        items.emplace_back(LayoutText{5, static_cast<int>(y) - 8,
+                                      named ? (*names)[static_cast<std::size_t>(item)] : std::to_string(item)});
     }
     if (merges.empty()) return layout;
 

@@ -104,5 +104,6 @@ struct DendrogramLayout {
 //    unplaced index starts a new run.
 // Throws std::invalid_argument for a matrix that is not square or merges that
 // name an index outside it, join an index to itself or close a cycle.
+// With `names`, each row is labelled with its structure's name instead of its index.
 DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vector<MergePair>& merges, int width,
-                                  int height);
+                                  int height, const std::vector<std::string>* names = nullptr);

@@ -41,7 +41,7 @@ wxBEGIN_EVENT_TABLE(DrawCluster, wxFrame)
 wxEND_EVENT_TABLE()
 
 namespace {
-constexpr int ID_SAVE_DIAGRAM = 310, ID_SHOW_HEAT_MAP = 311;
+constexpr int ID_SAVE_DIAGRAM = 310, ID_SHOW_HEAT_MAP = 311, ID_SHOW_NAMES = 312;
 }  // namespace
 
 DrawCluster::DrawCluster(wxWindow* parent, const wxString& windowTitle, const wxPoint& position, const wxSize& size,
@@ -54,11 +54,13 @@ DrawCluster::DrawCluster(wxWindow* parent, const wxString& windowTitle, const wx
     auto* menu = new wxMenu;
     menu->Append(ID_SAVE_DIAGRAM, "Save diagram as &SVG...", "Save the diagram, every structure named, as SVG.");
     menu->Append(ID_SHOW_HEAT_MAP, "Show &heat map", "The matrix as coloured cells in the diagram's order.");
+    menu->AppendCheckItem(ID_SHOW_NAMES, "&Names", "Label the rows with the structures' names instead of their ids.");
     auto* bar = new wxMenuBar;
     bar->Append(menu, "&Diagram");
     SetMenuBar(bar);
     Bind(wxEVT_MENU, &DrawCluster::OnSaveDiagram, this, ID_SAVE_DIAGRAM);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { showHeatMap(); }, ID_SHOW_HEAT_MAP);
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { setNamesShown(event.IsChecked()); }, ID_SHOW_NAMES);
     Show(true);
     clustering = clusterMatrix(matrix);
     merges = clustering.merges;
@@ -80,8 +82,15 @@ void DrawCluster::OnSaveDiagram(wxCommandEvent&) {
     saveDiagramSvg((dialog.GetDirectory() + wxFileName::GetPathSeparator() + dialog.GetFilename()).ToStdString(wxConvUTF8));
 }
 
+void DrawCluster::setNamesShown(bool shown) {
+    showNames = shown;
+    if (wxMenuBar* bar = GetMenuBar())
+        if (wxMenuItem* item = bar->FindItem(ID_SHOW_NAMES)) item->Check(shown);
+    Refresh(true);
+}
+
 void DrawCluster::drawDiagram(wxDC& dc, const wxSize& size) const {
-    const DendrogramLayout layout = layoutDendrogram(matrix, merges, size.x, size.y);
+    const DendrogramLayout layout = layoutDendrogram(matrix, merges, size.x, size.y, showNames ? &names : nullptr);
     dc.SetFont(*wxNORMAL_FONT);
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);

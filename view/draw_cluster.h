@@ -31,6 +31,9 @@ public:
     bool saveDiagramSvg(const std::string& path) const;
     // Opens a window with the matrix as a heat map in the diagram's order.
     void showHeatMap();
+    // Rows labelled with the structures' names instead of their ids (off at first).
+    void setNamesShown(bool shown);
+    bool namesShown() const { return showNames; }
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -42,6 +45,7 @@ private:
     Clustering clustering;
     std::vector<std::string> names;
     std::string title;
+    bool showNames = false;
 
     wxDECLARE_EVENT_TABLE();
 };

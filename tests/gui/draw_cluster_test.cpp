@@ -4,12 +4,14 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "gui_test_support.h"
+#include "plot/dendrogram_layout.h"
 #include "view/plot_window.h"
 
 using namespace gui_test;
@@ -152,6 +154,34 @@ TEST(DrawCluster, SavesTheNamedDiagramAndShowsTheHeatMap) {
     EXPECT_NE(heatText.find(">rutile.cif</text>"), std::string::npos);
     std::remove(svg.c_str());
     std::remove(heat.c_str());
+    window->Destroy();
+    deleteClosedWindows();
+}
+
+// The Names switch labels the rows with the structures' names; off, the ids of the Part.
+TEST(DrawCluster, NamesSwitchLabelsRowsWithNames) {
+    const std::vector<std::string> names = {"quartz.cif", "cristobalite.cif", "rutile.cif"};
+    DrawCluster* window =
+        new DrawCluster(nullptr, "FingerPrint similarity", wxDefaultPosition, wxSize(400, 300), kThree, names);
+    const auto rowLabels = [&] {
+        wxBitmap bitmap(400, 300);
+        wxMemoryDC dc(bitmap);
+        window->drawDiagram(dc, wxSize(400, 300));
+        const DendrogramLayout layout = layoutDendrogram(kThree, window->mergePairs(), 400, 300,
+                                                         window->namesShown() ? &names : nullptr);
+        std::vector<std::string> labels;
+        for (const LayoutItem& item : layout.items)
+            if (const auto* t = std::get_if<LayoutText>(&item); t && t->x == 5) labels.push_back(t->text);
+        return labels;
+    };
+    EXPECT_EQ(window->namesShown(), false);
+    std::vector<std::string> ids = rowLabels();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"0", "1", "2"}));
+    window->setNamesShown(true);
+    std::vector<std::string> shown = rowLabels();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"cristobalite.cif", "quartz.cif", "rutile.cif"}));
     window->Destroy();
     deleteClosedWindows();
 }
