@@ -2,6 +2,7 @@
 // the cluster diagram.
 #include "app/similarity_progress.h"
 #include "app/tessaragui_frame.h"
+#include "model/data_list_text.h"
 #include "app/wx_text.h"
 #include "similarity/matrix_text.h"
 #include "view/draw_cluster.h"
@@ -44,5 +45,8 @@ void TessaraguiFrame::printSimilarityMatrix(const std::string& title, const Simi
     lastNames.clear();
     for (const LoadedStructure& s : loadedStructures) lastNames.push_back(s.fileName);
     // The window owns its copy of the matrix and lives until the user closes it.
-    new DrawCluster(this, toWx(title), wxDefaultPosition, wxSize(400, 300), matrix, lastNames);
+    auto* cluster = new DrawCluster(this, toWx(title), wxDefaultPosition, wxSize(400, 300), matrix, lastNames);
+    std::vector<std::string> tips;
+    for (const LoadedStructure& s : loadedStructures) tips.push_back(structureSummary(s));
+    cluster->setRowTips(std::move(tips));
 }

@@ -61,6 +61,10 @@ DrawCluster::DrawCluster(wxWindow* parent, const wxString& windowTitle, const wx
     Bind(wxEVT_MENU, &DrawCluster::OnSaveDiagram, this, ID_SAVE_DIAGRAM);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { showHeatMap(); }, ID_SHOW_HEAT_MAP);
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) { setNamesShown(event.IsChecked()); }, ID_SHOW_NAMES);
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        showTipAt(event.GetX(), event.GetY());
+        event.Skip();
+    });
     Show(true);
     clustering = clusterMatrix(matrix);
     merges = clustering.merges;
@@ -80,6 +84,28 @@ void DrawCluster::OnSaveDiagram(wxCommandEvent&) {
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     saveDiagramSvg((dialog.GetDirectory() + wxFileName::GetPathSeparator() + dialog.GetFilename()).ToStdString(wxConvUTF8));
+}
+
+int DrawCluster::rowAt(int y, const wxSize& size) const {
+    if (matrix.empty()) return -1;
+    const DendrogramLayout layout = layoutDendrogram(matrix, merges, size.x, size.y);
+    // Row labels sit 8 px above their row's line, one font line high.
+    int best = -1;
+    for (std::size_t k = 0; k < layout.rowY.size(); ++k) {
+        const float top = layout.rowY[k] - 8;
+        if (y >= top && y < top + 14) best = static_cast<int>(k);
+    }
+    return best;
+}
+
+void DrawCluster::showTipAt(int x, int y) {
+    const int row = x < 120 ? rowAt(y, GetClientSize()) : -1;
+    wxString tip;
+    if (row >= 0) {
+        const auto k = static_cast<std::size_t>(row);
+        tip = wxString::FromUTF8((k < rowTips.size() ? rowTips[k] : names[k]).c_str());
+    }
+    if (GetToolTipText() != tip) SetToolTip(tip);
 }
 
 void DrawCluster::setNamesShown(bool shown) {

@@ -31,6 +31,14 @@ public:
     bool saveDiagramSvg(const std::string& path) const;
     // Opens a window with the matrix as a heat map in the diagram's order.
     void showHeatMap();
+    // What hovering a row label shows, one line per structure (name, formula,
+    // space group); the names stand in until they are given.
+    void setRowTips(std::vector<std::string> tips) { rowTips = std::move(tips); }
+    // The structure whose row label is at height y of a client area of `size`, or -1.
+    int rowAt(int y, const wxSize& size) const;
+    // The tooltip for a pointer at (x, y): the row's tip over a row label, else none.
+    void showTipAt(int x, int y);
+
     // Rows labelled with the structures' names instead of their ids (off at first).
     void setNamesShown(bool shown);
     bool namesShown() const { return showNames; }
@@ -46,6 +54,7 @@ private:
     std::vector<std::string> names;
     std::string title;
     bool showNames = false;
+    std::vector<std::string> rowTips;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -185,3 +185,22 @@ TEST(DrawCluster, NamesSwitchLabelsRowsWithNames) {
     window->Destroy();
     deleteClosedWindows();
 }
+
+// Hovering a row label shows what the structure is.
+TEST(DrawCluster, HoveringARowLabelShowsItsStructure) {
+    DrawCluster* window = new DrawCluster(nullptr, "FingerPrint similarity", wxDefaultPosition, wxSize(400, 300), kThree,
+                                          {"a.cif", "b.cif", "c.cif"});
+    window->setRowTips({"a.cif \xe2\x80\x94 NaCl", "b.cif \xe2\x80\x94 KCl", "c.cif \xe2\x80\x94 CsCl"});
+    const wxSize size = window->GetClientSize();
+    const DendrogramLayout layout = layoutDendrogram(kThree, window->mergePairs(), size.x, size.y);
+    for (int k = 0; k < 3; ++k) {
+        const int y = static_cast<int>(layout.rowY[static_cast<std::size_t>(k)]) - 4;
+        EXPECT_EQ(window->rowAt(y, size), k);
+        window->showTipAt(10, y);
+        EXPECT_EQ(window->GetToolTipText().ToStdString(wxConvUTF8).substr(0, 5), std::string("abc").substr(k, 1) + ".cif");
+    }
+    window->showTipAt(300, static_cast<int>(layout.rowY[0]) - 4);  // over the bars, not a label
+    EXPECT_EQ(window->GetToolTipText(), "");
+    window->Destroy();
+    deleteClosedWindows();
+}
