@@ -1,6 +1,7 @@
 #include "geometry/atom_environment.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -43,18 +44,7 @@ AtomEnvironment::AtomEnvironment(const CrystalStructure& structure, int cutoffRa
       structure_(structure) {}
 
 void AtomEnvironment::computeCellRange() {
-    const auto& m = structure_.cell().fracToCart;
-    double axis[3][3];
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 3; ++i) axis[k][i] = m[i][k];
-    auto cross = [](const double* u, const double* v, double* out) {
-        out[0] = u[1] * v[2] - u[2] * v[1];
-        out[1] = u[2] * v[0] - u[0] * v[2];
-        out[2] = u[0] * v[1] - u[1] * v[0];
-    };
-    double bc[3];
-    cross(axis[1], axis[2], bc);
-    const double volume = std::fabs(axis[0][0] * bc[0] + axis[0][1] * bc[1] + axis[0][2] * bc[2]);
+    const std::array<double, 3> spacings = latticePlaneSpacings(structure_.cell());
     // Fractional extent of the centre atoms (those the environment will use).
     double lowest[3] = {0, 0, 0}, highest[3] = {0, 0, 0};
     const std::vector<AtomSite> centres = centresOf(structure_, includeHydrogens_);
@@ -68,9 +58,7 @@ void AtomEnvironment::computeCellRange() {
     }
     double cells = 1;
     for (int k = 0; k < 3; ++k) {
-        double normal[3];
-        cross(axis[(k + 1) % 3], axis[(k + 2) % 3], normal);
-        const double spacing = volume / std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        const double spacing = spacings[k];
         const double planes = reach_ / spacing;
         const double n = std::max(1.0, std::ceil(planes));
         // Cell t holds fractional coordinates t..t+1 along this axis; a centre at u

@@ -47,11 +47,13 @@ bool isNumber(const std::string& text) {
     return end && *end == '\0';
 }
 
-// The instructions that are not atoms (the first four letters count).
+// The instructions that are not atoms (the first four letters count). One
+// that is missing here still reads as no atom: an atom line needs a number
+// after its label and three coordinates.
 bool isInstruction(const std::string& word) {
     static const char* const names[] = {
         "TITL", "CELL", "ZERR", "LATT", "SYMM", "SFAC", "DISP", "UNIT", "LAUE", "REM",  "MORE", "TIME", "END",
-        "HKLF", "OMIT", "SHEL", "BASF", "TWIN", "EXTI", "SWAT", "HOPE", "MERG", "SPEC", "RESI", "MOVE", "ANIS",
+        "HKLF", "OMIT", "SHEL", "BASF", "TWIN", "EXTI", "SWAT", "HOPE", "MERG", "RESI", "MOVE", "ANIS",
         "AFIX", "HFIX", "FRAG", "FEND", "EXYZ", "EADP", "EQIV", "CONN", "PART", "BIND", "FREE", "DFIX", "DANG",
         "BUMP", "SAME", "SADI", "CHIV", "FLAT", "DELU", "SIMU", "DEFS", "ISOR", "NCSY", "SUMP", "L.S.", "CGLS",
         "BLOC", "DAMP", "STIR", "WGHT", "FVAR", "BOND", "CONF", "MPLA", "RTAB", "HTAB", "LIST", "ACTA", "SIZE",
@@ -87,33 +89,6 @@ std::vector<std::array<int, 3>> centring(int latt) {
         case 7: return {{0, 0, 0}, {6, 6, 0}};
         default: return {{0, 0, 0}};
     }
-}
-
-std::string fraction(int twelfths) {
-    twelfths = modulo12(twelfths);
-    if (twelfths == 0) return std::string();
-    int numerator = twelfths, denominator = 12;
-    for (int d : {6, 4, 3, 2})
-        while (numerator % d == 0 && denominator % d == 0) {
-            numerator /= d;
-            denominator /= d;
-        }
-    return "+" + std::to_string(numerator) + "/" + std::to_string(denominator);
-}
-
-// The text of rotation (rows) with translation t, in x,y,z notation.
-std::string triplet(const std::array<int, 9>& r, const std::array<int, 3>& t) {
-    std::string text;
-    for (int i = 0; i < 3; ++i) {
-        std::string row;
-        for (int j = 0; j < 3; ++j)
-            if (r[3 * i + j] != 0) row += (r[3 * i + j] > 0 ? "+" : "-") + std::string(1, "xyz"[j]);
-        row += fraction(t[i]);
-        if (row.empty()) row = "0";
-        if (row[0] == '+') row.erase(0, 1);
-        text += (i ? "," : "") + row;
-    }
-    return text;
 }
 
 class ShelxParser {
@@ -202,7 +177,7 @@ private:
         }
         structure.setCell(cell_[0], cell_[1], cell_[2], cell_[3], cell_[4], cell_[5]);
         structure.setTitle(title_);
-        std::vector<std::string> texts;
+        std::vector<SeitzMatrix> listed;
         std::vector<ParsedOperation> parsed{ParsedOperation{identityOperation(), {}}};
         for (const std::string& text : symm_) parsed.push_back(parseOperationTriplet(text));
         for (const ParsedOperation& p : parsed)
@@ -216,9 +191,9 @@ private:
                 for (const ParsedOperation& p : parsed) {
                     SeitzMatrix op = invert ? inversion * p.operation : p.operation;
                     for (int i = 0; i < 3; ++i) op.translation[i] = modulo12(op.translation[i] + c[i]);
-                    texts.push_back(triplet(op.rotation, op.translation));
+                    listed.push_back(op);
                 }
-        const FileOperations operations = operationsFromTexts(texts);
+        const FileOperations operations = groupOf(listed);
         if (!operations.error.empty()) {
             notes_.problems.push_back("LATT and SYMM give no space group (" + operations.error + ")");
             return structure;

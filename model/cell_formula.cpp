@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string symbolOf(const AtomSite& atom) {
-    const int row = atom.elementNumber();
-    const bool matched = row >= 1 && row <= elementRowCount && findElementRow(atom.typeSymbol()) == row;
-    if (matched || atom.typeSymbol().empty()) return std::string(elementTable[static_cast<std::size_t>(row - 1)].symbol);
-    return atom.typeSymbol();
-}
-
 bool hillBefore(const std::string& a, const std::string& b, bool hasCarbon) {
     if (hasCarbon) {
         auto rank = [](const std::string& s) { return s == "C" ? 0 : s == "H" ? 1 : 2; };
@@ -35,10 +28,17 @@ std::string countText(double count) {
 
 }  // namespace
 
+std::string elementSymbolOf(const AtomSite& atom) {
+    const int row = atom.elementNumber();
+    const bool matched = row >= 1 && row <= elementRowCount && findElementRow(atom.typeSymbol()) == row;
+    if (matched || atom.typeSymbol().empty()) return std::string(elementTable[static_cast<std::size_t>(row - 1)].symbol);
+    return atom.typeSymbol();
+}
+
 CellFormula cellFormula(const std::vector<AtomSite>& cellAtoms) {
     std::map<std::string, double> counts;
     for (const AtomSite& atom : cellAtoms)
-        if (std::isfinite(atom.occupancy())) counts[symbolOf(atom)] += atom.occupancy();
+        if (std::isfinite(atom.occupancy())) counts[elementSymbolOf(atom)] += atom.occupancy();
     CellFormula result;
     if (counts.empty()) return result;
 

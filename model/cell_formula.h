@@ -17,3 +17,7 @@ struct CellFormula {
 };
 
 CellFormula cellFormula(const std::vector<AtomSite>& cellAtoms);
+
+// An atom's element symbol: its element table row's, or its own type symbol
+// when that names no element.
+std::string elementSymbolOf(const AtomSite& atom);

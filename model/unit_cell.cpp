@@ -29,3 +29,24 @@ void computeCellMatrices(UnitCell& cell) {
             cell.cartToFrac[i][j] = static_cast<float>(cof[j][i] / det);
         }
 }
+
+std::array<double, 3> latticePlaneSpacings(const UnitCell& cell) {
+    double axis[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) axis[k][i] = cell.fracToCart[i][k];
+    auto cross = [](const double* u, const double* v, double* out) {
+        out[0] = u[1] * v[2] - u[2] * v[1];
+        out[1] = u[2] * v[0] - u[0] * v[2];
+        out[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    double bc[3];
+    cross(axis[1], axis[2], bc);
+    const double volume = std::fabs(axis[0][0] * bc[0] + axis[0][1] * bc[1] + axis[0][2] * bc[2]);
+    std::array<double, 3> spacings{};
+    for (int k = 0; k < 3; ++k) {
+        double normal[3];
+        cross(axis[(k + 1) % 3], axis[(k + 2) % 3], normal);
+        spacings[k] = volume / std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    }
+    return spacings;
+}

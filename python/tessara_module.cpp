@@ -49,7 +49,7 @@ struct Structure {
             const AtomSite& a = loaded.originalAtoms()[i];
             py::dict d;
             d["label"] = a.label();
-            d["element"] = elementOf(a);
+            d["element"] = elementSymbolOf(a);
             d["xyz"] = py::make_tuple(a.x(), a.y(), a.z());
             d["occupancy"] = a.occupancy();
             d["multiplicity"] = i < expanded.size() ? expanded[i].multiplicity() : 0;
@@ -62,7 +62,7 @@ struct Structure {
         for (const AtomSite& a : loaded.getCellAtoms()) {
             py::dict d;
             d["label"] = a.label();
-            d["element"] = elementOf(a);
+            d["element"] = elementSymbolOf(a);
             d["xyz"] = py::make_tuple(a.x(), a.y(), a.z());
             d["occupancy"] = a.occupancy();
             out.append(d);
@@ -76,13 +76,6 @@ struct Structure {
     std::string repr() const {
         return "<tessara.Structure " + loaded.fileName + ", " + std::to_string(loaded.originalAtoms().size()) +
                " atoms, space group '" + loaded.spaceGroupName() + "'>";
-    }
-
-    static std::string elementOf(const AtomSite& a) {
-        const int row = a.elementNumber();
-        if (row >= 1 && row <= elementRowCount && findElementRow(a.typeSymbol()) == row)
-            return std::string(elementTable[static_cast<std::size_t>(row - 1)].symbol);
-        return a.typeSymbol();
     }
 };
 

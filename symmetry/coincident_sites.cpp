@@ -12,22 +12,10 @@ constexpr int maxBinsPerAxis = 32;
 // Bins per axis no narrower than the tolerance, so that coincident atoms lie
 // in the same or in neighbouring bins (periodically); 0 for a degenerate cell.
 std::array<int, 3> binsPerAxis(const UnitCell& cell) {
-    double axis[3][3];
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 3; ++i) axis[k][i] = cell.fracToCart[i][k];
-    auto cross = [](const double* u, const double* v, double* out) {
-        out[0] = u[1] * v[2] - u[2] * v[1];
-        out[1] = u[2] * v[0] - u[0] * v[2];
-        out[2] = u[0] * v[1] - u[1] * v[0];
-    };
-    double bc[3];
-    cross(axis[1], axis[2], bc);
-    const double volume = std::fabs(axis[0][0] * bc[0] + axis[0][1] * bc[1] + axis[0][2] * bc[2]);
+    const std::array<double, 3> spacings = latticePlaneSpacings(cell);
     std::array<int, 3> bins{};
     for (int k = 0; k < 3; ++k) {
-        double normal[3];
-        cross(axis[(k + 1) % 3], axis[(k + 2) % 3], normal);
-        const double spacing = volume / std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        const double spacing = spacings[k];
         if (!std::isfinite(spacing) || spacing <= 0) return {0, 0, 0};
         bins[k] = static_cast<int>(std::clamp(std::floor(spacing / (2 * atomCoincidenceTolerance)), 1.0,
                                               double(maxBinsPerAxis)));

@@ -144,16 +144,21 @@ ParsedOperation parseOperationTriplet(std::string_view text) {
 }
 
 FileOperations operationsFromTexts(const std::vector<std::string>& texts) {
+    std::vector<SeitzMatrix> operations;
+    for (const std::string& text : texts) {
+        const ParsedOperation parsed = parseOperationTriplet(text);
+        if (!parsed.error.empty()) return FileOperations{{}, parsed.error};
+        operations.push_back(parsed.operation);
+    }
+    return groupOf(operations);
+}
+
+FileOperations groupOf(const std::vector<SeitzMatrix>& listed) {
     FileOperations result;
     std::vector<SeitzMatrix> operations;
     std::set<Key> seen;
-    for (const std::string& text : texts) {
-        const ParsedOperation parsed = parseOperationTriplet(text);
-        if (!parsed.error.empty()) {
-            result.error = parsed.error;
-            return result;
-        }
-        if (seen.insert(keyOf(parsed.operation)).second) operations.push_back(parsed.operation);
+    for (const SeitzMatrix& op : listed) {
+        if (seen.insert(keyOf(op)).second) operations.push_back(op);
         if (operations.size() > maxOperations) {
             result.error = "more than 192 operations";
             return result;
@@ -171,7 +176,7 @@ FileOperations operationsFromTexts(const std::vector<std::string>& texts) {
                 result.error = "they do not form a group (a product is missing)";
                 return result;
             }
-    for (const SeitzMatrix& s : operations) result.operations.push_back(symmetryOperationOf(s));
+    for (const SeitzMatrix& op : operations) result.operations.push_back(symmetryOperationOf(op));
     return result;
 }
 

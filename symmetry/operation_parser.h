@@ -28,6 +28,8 @@ struct FileOperations {
     std::string error;
 };
 FileOperations operationsFromTexts(const std::vector<std::string>& texts);
+// The same check for operations already exact (a SHELX file's LATT and SYMM).
+FileOperations groupOf(const std::vector<SeitzMatrix>& operations);
 
 // Whether two lists hold the same operations modulo lattice translations.
 bool sameOperationSet(const std::vector<SymmetryOperation>& a, const std::vector<SymmetryOperation>& b);

@@ -242,12 +242,7 @@ TEST(CrystalView, SavePictureWritesThePictureAsPng) {
 // structure's slot colour comes back when it is switched off.
 TEST(CrystalView, ColourByElementTellsTitaniumFromOxygen) {
     FrameUnderTest frame;
-    LoadedStructure rutile;
-    rutile.fileName = "rutile.cif";
-    rutile.setCell(4.594f, 4.594f, 2.959f, 90, 90, 90);
-    rutile.setSpaceGroup("P 42/m n m");
-    rutile.addAtom(AtomSite(0, 0, 0, "Ti1", std::string("Ti")));
-    rutile.addAtom(AtomSite(0.3053f, 0.3053f, 0, "O1", std::string("O")));
+    const LoadedStructure rutile = rutileStructure();
     load(*frame, {rutile});
     TestGLCanvas& canvas = readyCanvas(*frame, wxSize(320, 240));
     clickCell(*frame, 0, Show);

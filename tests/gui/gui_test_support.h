@@ -39,6 +39,17 @@ inline std::string appendedSince(const TessaraguiFrame& frame, const std::string
     return now.substr(std::min(before.size(), now.size()));
 }
 
+// Rutile, TiO2: Ti on 2a and O on 4f, six atoms in the cell.
+inline LoadedStructure rutileStructure() {
+    LoadedStructure rutile;
+    rutile.fileName = "rutile.cif";
+    rutile.setCell(4.594f, 4.594f, 2.959f, 90, 90, 90);
+    rutile.setSpaceGroup("P 42/m n m");
+    rutile.addAtom(AtomSite(0, 0, 0, "Ti1", std::string("Ti")));
+    rutile.addAtom(AtomSite(0.3053f, 0.3053f, 0, "O1", std::string("O")));
+    return rutile;
+}
+
 inline void chooseMenu(wxFrame& frame, int id) {
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(&frame);

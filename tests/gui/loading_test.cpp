@@ -273,12 +273,7 @@ TEST_F(Loading, SaveMatrixAndDataListWriteWhatTheCoreWrites) {
 
 TEST_F(Loading, RowTooltipsNameTheStructure) {
     FrameUnderTest target;
-    LoadedStructure rutile;
-    rutile.fileName = "rutile.cif";
-    rutile.setCell(4.594f, 4.594f, 2.959f, 90, 90, 90);
-    rutile.setSpaceGroup("P 42/m n m");
-    rutile.addAtom(AtomSite(0, 0, 0, "Ti1", std::string("Ti")));
-    rutile.addAtom(AtomSite(0.3053f, 0.3053f, 0, "O1", std::string("O")));
+    const LoadedStructure rutile = rutileStructure();
     target->addStructure(rutile);
     target->refreshDataList();
     target->showRowTip(0);
