@@ -199,3 +199,9 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vec
     }
     return layout;
 }
+
+int dendrogramHeight(std::size_t rows, int visibleHeight, int minimumPitch) {
+    // Rows share height - 30 (see layoutDendrogram); bounded so the product stays an int.
+    const long long needed = 30 + static_cast<long long>(std::min<std::size_t>(rows, 1000000)) * std::max(minimumPitch, 1);
+    return static_cast<int>(std::min<long long>(std::max<long long>(visibleHeight, needed), 1 << 30));
+}

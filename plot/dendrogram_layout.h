@@ -107,3 +107,8 @@ struct DendrogramLayout {
 // With `names`, each row is labelled with its structure's name instead of its index.
 DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vector<MergePair>& merges, int width,
                                   int height, const std::vector<std::string>* names = nullptr);
+
+// The height to lay a dendrogram of `rows` structures out at so that rows
+// stay at least `minimumPitch` pixels apart: the visible height when that is
+// enough, else the taller surface a window scrolls over.
+int dendrogramHeight(std::size_t rows, int visibleHeight, int minimumPitch = 14);

@@ -1,5 +1,6 @@
 #include "view/draw_cluster.h"
 
+#include <algorithm>
 #include <variant>
 
 #include <wx/dcclient.h>
@@ -35,11 +36,6 @@ struct ItemPainter {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(DrawCluster, wxFrame)
-    EVT_PAINT(DrawCluster::OnPaint)
-    EVT_SIZE(DrawCluster::OnSize)
-wxEND_EVENT_TABLE()
-
 namespace {
 constexpr int ID_SAVE_DIAGRAM = 310, ID_SHOW_HEAT_MAP = 311, ID_SHOW_NAMES = 312;
 }  // namespace
@@ -61,13 +57,30 @@ DrawCluster::DrawCluster(wxWindow* parent, const wxString& windowTitle, const wx
     Bind(wxEVT_MENU, &DrawCluster::OnSaveDiagram, this, ID_SAVE_DIAGRAM);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { showHeatMap(); }, ID_SHOW_HEAT_MAP);
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) { setNamesShown(event.IsChecked()); }, ID_SHOW_NAMES);
-    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
-        showTipAt(event.GetX(), event.GetY());
+    // The diagram paints on a canvas that scrolls once the rows need more
+    // height than the window has.
+    canvas = new wxScrolledCanvas(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxFULL_REPAINT_ON_RESIZE);
+    canvas->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    canvas->Bind(wxEVT_PAINT, &DrawCluster::OnPaint, this);
+    canvas->Bind(wxEVT_SIZE, &DrawCluster::OnSize, this);
+    canvas->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        const wxPoint at = canvas->CalcUnscrolledPosition(event.GetPosition());
+        showTipAt(at.x, at.y);
         event.Skip();
     });
     Show(true);
     clustering = clusterMatrix(matrix);
     merges = clustering.merges;
+    canvas->SetScrollRate(0, rowPitch());
+    canvas->SetVirtualSize(diagramSize());
+}
+
+// A row label is one text line high; rows closer than that would overprint.
+int DrawCluster::rowPitch() const { return std::max(14, canvas->GetCharHeight()); }
+
+wxSize DrawCluster::diagramSize() const {
+    const wxSize visible = canvas->GetClientSize();
+    return {visible.x, dendrogramHeight(matrix.size(), visible.y, rowPitch())};
 }
 
 bool DrawCluster::saveDiagramSvg(const std::string& path) const {
@@ -99,20 +112,20 @@ int DrawCluster::rowAt(int y, const wxSize& size) const {
 }
 
 void DrawCluster::showTipAt(int x, int y) {
-    const int row = x < 120 ? rowAt(y, GetClientSize()) : -1;
+    const int row = x < 120 ? rowAt(y, diagramSize()) : -1;
     wxString tip;
     if (row >= 0) {
         const auto k = static_cast<std::size_t>(row);
         tip = wxString::FromUTF8((k < rowTips.size() ? rowTips[k] : names[k]).c_str());
     }
-    if (GetToolTipText() != tip) SetToolTip(tip);
+    if (canvas->GetToolTipText() != tip) canvas->SetToolTip(tip);
 }
 
 void DrawCluster::setNamesShown(bool shown) {
     showNames = shown;
     if (wxMenuBar* bar = GetMenuBar())
         if (wxMenuItem* item = bar->FindItem(ID_SHOW_NAMES)) item->Check(shown);
-    Refresh(true);
+    canvas->Refresh(true);
 }
 
 void DrawCluster::drawDiagram(wxDC& dc, const wxSize& size) const {
@@ -125,12 +138,14 @@ void DrawCluster::drawDiagram(wxDC& dc, const wxSize& size) const {
 }
 
 void DrawCluster::OnPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    drawDiagram(dc, GetClientSize());
+    wxPaintDC dc(canvas);
+    canvas->DoPrepareDC(dc);
+    drawDiagram(dc, diagramSize());
 }
 
 // The layout depends on the size: lay out and paint everything again.
 void DrawCluster::OnSize(wxSizeEvent& event) {
-    Refresh(true);
+    canvas->SetVirtualSize(diagramSize());
+    canvas->Refresh(true);
     event.Skip();
 }

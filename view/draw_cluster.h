@@ -4,11 +4,13 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/scrolwin.h>
 
 #include "similarity/clustering.h"
 #include "similarity/similarity_matrix.h"
 
 class wxDC;
+
 
 // The cluster diagram of one similarity command: the dendrogram of its
 // matrix, laid out by the core for the window's current size.
@@ -31,12 +33,19 @@ public:
     bool saveDiagramSvg(const std::string& path) const;
     // Opens a window with the matrix as a heat map in the diagram's order.
     void showHeatMap();
+    // The surface the diagram is laid out on: the visible width, and the
+    // visible height or, with many structures, the taller height that keeps
+    // rows a text line apart; the window scrolls over it.
+    wxSize diagramSize() const;
+    wxScrolledCanvas* diagramCanvas() const { return canvas; }
+
     // What hovering a row label shows, one line per structure (name, formula,
     // space group); the names stand in until they are given.
     void setRowTips(std::vector<std::string> tips) { rowTips = std::move(tips); }
     // The structure whose row label is at height y of a client area of `size`, or -1.
     int rowAt(int y, const wxSize& size) const;
-    // The tooltip for a pointer at (x, y): the row's tip over a row label, else none.
+    // The tooltip for a pointer at (x, y) of the diagram: the row's tip over a
+    // row label, else none.
     void showTipAt(int x, int y);
 
     // Rows labelled with the structures' names instead of their ids (off at first).
@@ -46,6 +55,7 @@ public:
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
+    int rowPitch() const;
     void OnSaveDiagram(wxCommandEvent& event);
 
     SimilarityMatrix matrix;
@@ -55,6 +65,6 @@ private:
     std::string title;
     bool showNames = false;
     std::vector<std::string> rowTips;
+    wxScrolledCanvas* canvas = nullptr;
 
-    wxDECLARE_EVENT_TABLE();
 };

@@ -3,6 +3,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/scrolwin.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -191,16 +192,53 @@ TEST(DrawCluster, HoveringARowLabelShowsItsStructure) {
     DrawCluster* window = new DrawCluster(nullptr, "FingerPrint similarity", wxDefaultPosition, wxSize(400, 300), kThree,
                                           {"a.cif", "b.cif", "c.cif"});
     window->setRowTips({"a.cif \xe2\x80\x94 NaCl", "b.cif \xe2\x80\x94 KCl", "c.cif \xe2\x80\x94 CsCl"});
-    const wxSize size = window->GetClientSize();
+    const wxSize size = window->diagramSize();
     const DendrogramLayout layout = layoutDendrogram(kThree, window->mergePairs(), size.x, size.y);
     for (int k = 0; k < 3; ++k) {
         const int y = static_cast<int>(layout.rowY[static_cast<std::size_t>(k)]) - 4;
         EXPECT_EQ(window->rowAt(y, size), k);
         window->showTipAt(10, y);
-        EXPECT_EQ(window->GetToolTipText().ToStdString(wxConvUTF8).substr(0, 5), std::string("abc").substr(k, 1) + ".cif");
+        EXPECT_EQ(window->diagramCanvas()->GetToolTipText().ToStdString(wxConvUTF8).substr(0, 5),
+                  std::string("abc").substr(k, 1) + ".cif");
     }
     window->showTipAt(300, static_cast<int>(layout.rowY[0]) - 4);  // over the bars, not a label
-    EXPECT_EQ(window->GetToolTipText(), "");
+    EXPECT_EQ(window->diagramCanvas()->GetToolTipText(), "");
+    window->Destroy();
+    deleteClosedWindows();
+}
+
+// With many structures the rows keep a text line each and the window scrolls:
+// no two row labels and no two tick labels overlap, whatever the distances.
+TEST(DrawCluster, ManyStructuresScrollWithoutOverprinting) {
+    const std::size_t n = 300;
+    SimilarityMatrix matrix(n, std::vector<float>(n, 0.0f));
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            if (i != j) matrix[i][j] = 0.01f * static_cast<float>(1 + (i * 7 + j * 7) % 400);
+    DrawCluster* window = new DrawCluster(nullptr, "FingerPrint similarity", wxDefaultPosition, wxSize(400, 500), matrix);
+    window->SendSizeEvent();
+    wxYield();
+    const wxSize size = window->diagramSize();
+    EXPECT_GE(size.y, 30 + 14 * static_cast<int>(n));
+    EXPECT_GT(size.y, window->diagramCanvas()->GetClientSize().y);  // so it scrolls
+    EXPECT_EQ(window->diagramCanvas()->GetVirtualSize().y, size.y);
+
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(*wxNORMAL_FONT);
+    const DendrogramLayout layout = layoutDendrogram(matrix, window->mergePairs(), size.x, size.y);
+    std::vector<wxRect> rows, ticks;
+    for (const LayoutItem& item : layout.items)
+        if (const auto* t = std::get_if<LayoutText>(&item)) {
+            const wxRect box(wxPoint(t->x, t->y), dc.GetTextExtent(wxString::FromUTF8(t->text.c_str())));
+            (t->x == 5 ? rows : ticks).push_back(box);
+        }
+    ASSERT_EQ(rows.size(), n);
+    ASSERT_GE(ticks.size(), 2u);
+    for (const std::vector<wxRect>* boxes : {&rows, &ticks})
+        for (std::size_t a = 0; a < boxes->size(); ++a)
+            for (std::size_t b = a + 1; b < boxes->size(); ++b)
+                EXPECT_FALSE((*boxes)[a].Intersects((*boxes)[b])) << a << " and " << b;
     window->Destroy();
     deleteClosedWindows();
 }
