@@ -1,5 +1,6 @@
 #include "scene/scene_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -72,4 +73,58 @@ bool applyViewKey(ViewKey key, bool shiftHeld, ViewOffsets& offsets) {
 
 double aspectRatio(int width, int height) {
     return height > 0 ? static_cast<double>(width) / static_cast<double>(height) : 1.0;
+}
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+const double kHalfFieldTangent = std::tan(22.5 * kPi / 180.0);
+
+std::array<double, 3> turnedAbout(std::array<double, 3> v, double degrees, int axis) {
+    const double c = std::cos(degrees * kPi / 180.0), s = std::sin(degrees * kPi / 180.0);
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    const double vi = v[i], vj = v[j];
+    v[i] = c * vi - s * vj;
+    v[j] = s * vi + c * vj;
+    return v;
+}
+
+}  // namespace
+
+std::array<double, 3> scenePoint(const std::array<double, 3>& point, const std::array<double, 3>& shiftCartesian,
+                                 const std::array<float, 3>& rotationAngles, const std::array<float, 3>& pivot,
+                                 const Transform4& transform) {
+    std::array<double, 3> v;
+    for (int k = 0; k < 3; ++k) v[k] = point[k] + shiftCartesian[k] - pivot[k];
+    // glRotate x, then y, then z, as matrices applied to the point: z acts first.
+    v = turnedAbout(v, rotationAngles[2], 2);
+    v = turnedAbout(v, rotationAngles[1], 1);
+    v = turnedAbout(v, rotationAngles[0], 0);
+    std::array<double, 3> out;
+    for (int i = 0; i < 3; ++i)
+        out[i] = double(transform[i]) * v[0] + double(transform[i + 4]) * v[1] + double(transform[i + 8]) * v[2] +
+                 double(transform[i + 12]);
+    return out;
+}
+
+bool screenPointOf(const std::array<double, 3>& eye, int width, int height, double& x, double& y) {
+    if (width <= 0 || height <= 0 || !(eye[2] < 0)) return false;
+    const double depth = -eye[2] * kHalfFieldTangent;
+    const double ndcX = eye[0] / (depth * aspectRatio(width, height)), ndcY = eye[1] / depth;
+    x = (ndcX + 1) * 0.5 * width;
+    y = (1 - ndcY) * 0.5 * height;
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+double fitDistance(const std::vector<std::array<double, 3>>& points, double aspect, double fraction) {
+    if (points.empty() || !(fraction > 0) || !(aspect > 0)) return 30.0;
+    // A point p at camera distance d lands at p.x / ((d - p.z) tan · aspect)
+    // of the half-width: within `fraction` for d beyond each of these.
+    double d = 0;
+    for (const auto& p : points) {
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+        d = std::max({d, p[2] + 0.5, p[2] + std::fabs(p[1]) / (fraction * kHalfFieldTangent),
+                      p[2] + std::fabs(p[0]) / (fraction * kHalfFieldTangent * aspect)});
+    }
+    return d > 0 ? d : 30.0;
 }

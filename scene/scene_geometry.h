@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/crystal_structure.h"
+#include "scene/trackball.h"
 
 // Geometry of the 3D view that needs no drawing context, so tests can check it.
 
@@ -41,3 +42,22 @@ bool applyViewKey(ViewKey key, bool shiftHeld, ViewOffsets& offsets);
 
 // The perspective aspect ratio of a canvas; a canvas of height 0 counts as square.
 double aspectRatio(int width, int height);
+
+// Where a point of a shown structure (Cartesian, its own frame) lies in front
+// of the camera before pan and zoom, as the view draws it: shifted by the
+// structure's offset, turned by its own angles (about x, then y, then z,
+// degrees) about the pivot, then turned by the trackball's `transform`
+// about the pivot, which sits at the origin.
+std::array<double, 3> scenePoint(const std::array<double, 3>& point, const std::array<double, 3>& shiftCartesian,
+                                 const std::array<float, 3>& rotationAngles, const std::array<float, 3>& pivot,
+                                 const Transform4& transform);
+
+// The view's perspective: 45 degrees vertically, the camera at the origin
+// looking down -z. Pixel position (x right, y down) of an eye-space point on
+// a canvas of width x height; false behind the camera or for an empty canvas.
+bool screenPointOf(const std::array<double, 3>& eye, int width, int height, double& x, double& y);
+
+// The camera distance at which scene points (see scenePoint) fill `fraction`
+// of the view in the dimension they fill most, centred on the pivot. Never
+// closer than just beyond the nearest point; 30 when there are no points.
+double fitDistance(const std::vector<std::array<double, 3>>& points, double aspect, double fraction);

@@ -1,9 +1,9 @@
 #include "scene/view_groups.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 
 #include "geometry/geometry.h"
@@ -119,21 +119,87 @@ bool bonded(const AtomSite& a, const AtomSite& b, double d) {
     return r - t < d && d < r + t;
 }
 
+namespace {
+
+// Adds the bond a–b unless listed; both ends in a fixed order, so that a
+// bond is found whichever end comes first.
+void addBondOnce(const std::array<float, 3>& a, const std::array<float, 3>& b, PlaceSet& listed,
+                 std::vector<Bond>& bonds) {
+    const bool aFirst = a < b;
+    const std::array<float, 3>& p = aFirst ? a : b;
+    const std::array<float, 3>& q = aFirst ? b : a;
+    if (listed.insertIfNew({p[0], p[1], p[2], q[0], q[1], q[2]})) bonds.push_back(Bond{{a[0], a[1], a[2]}, {b[0], b[1], b[2]}});
+}
+
+std::array<float, 3> placeOf(const AtomSite& atom) { return {atom.x(), atom.y(), atom.z()}; }
+
+// How far a bond by the rule can reach: r + t of the pair.
+double bondReach(const AtomSite& a, const AtomSite& b) {
+    return double(a.element().covalentRadius + b.element().covalentRadius) * double(0.01f) +
+           double(a.element().bondTolerance) + double(b.element().bondTolerance);
+}
+
+}  // namespace
+
 std::vector<Bond> computeBonds(const std::vector<AtomGroup>& molecules) {
     std::vector<Bond> bonds;
-    PlaceSet drawn;
+    PlaceSet listed;
     for (const AtomGroup& group : molecules)
         for (std::size_t i = 0; i < group.atoms.size(); ++i)
             for (std::size_t j = i + 1; j < group.atoms.size(); ++j) {
                 const AtomSite& a = group.atoms[i];
                 const AtomSite& b = group.atoms[j];
-                if (!bonded(a, b, distanceBetween(pointOf(a), pointOf(b)))) continue;
-                // Both ends in a fixed order, so that a bond is found whichever end comes first.
-                const bool aFirst = std::make_tuple(a.x(), a.y(), a.z()) < std::make_tuple(b.x(), b.y(), b.z());
-                const AtomSite& p = aFirst ? a : b;
-                const AtomSite& q = aFirst ? b : a;
-                if (drawn.insertIfNew({p.x(), p.y(), p.z(), q.x(), q.y(), q.z()}))
-                    bonds.push_back(Bond{{a.x(), a.y(), a.z()}, {b.x(), b.y(), b.z()}});
+                if (bonded(a, b, distanceBetween(pointOf(a), pointOf(b))))
+                    addBondOnce(placeOf(a), placeOf(b), listed, bonds);
             }
+    return bonds;
+}
+
+std::vector<Bond> bondsAcrossImages(const std::vector<AtomSite>& drawn, const UnitCell& cell) {
+    const std::array<double, 3> spacing = latticePlaneSpacings(cell);
+    double reach = 0;
+    for (const AtomSite& a : drawn) reach = std::max(reach, bondReach(a, a));
+    for (double s : spacing)
+        if (!(s > 0) || !std::isfinite(s) || reach / s > 8) return {};
+
+    std::vector<std::array<double, 3>> frac;
+    for (const AtomSite& atom : drawn) {
+        std::array<double, 3> f{};
+        for (int i = 0; i < 3; ++i)
+            f[i] = double(cell.cartToFrac[i][0]) * atom.x() + double(cell.cartToFrac[i][1]) * atom.y() +
+                   double(cell.cartToFrac[i][2]) * atom.z();
+        frac.push_back(f);
+    }
+    std::vector<Bond> bonds;
+    PlaceSet listed;
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        for (std::size_t j = 0; j < drawn.size(); ++j) {
+            const double r = bondReach(drawn[i], drawn[j]);
+            std::array<long, 3> low{}, high{};
+            std::array<double, 3> d{};
+            bool finiteDifference = true;
+            for (int k = 0; k < 3; ++k) {
+                d[k] = frac[j][k] - frac[i][k];
+                finiteDifference = finiteDifference && std::isfinite(d[k]) && std::fabs(d[k]) < 1e6;
+                if (!finiteDifference) break;
+                low[k] = static_cast<long>(std::ceil(-d[k] - r / spacing[k]));
+                high[k] = static_cast<long>(std::floor(-d[k] + r / spacing[k]));
+            }
+            if (!finiteDifference) continue;
+            for (long n0 = low[0]; n0 <= high[0]; ++n0)
+                for (long n1 = low[1]; n1 <= high[1]; ++n1)
+                    for (long n2 = low[2]; n2 <= high[2]; ++n2) {
+                        const double f[3] = {d[0] + double(n0), d[1] + double(n1), d[2] + double(n2)};
+                        double v[3];
+                        for (int k = 0; k < 3; ++k)
+                            v[k] = double(cell.fracToCart[k][0]) * f[0] + double(cell.fracToCart[k][1]) * f[1] +
+                                   double(cell.fracToCart[k][2]) * f[2];
+                        if (!bonded(drawn[i], drawn[j], std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]))) continue;
+                        const std::array<float, 3> a = placeOf(drawn[i]);
+                        const std::array<float, 3> b{static_cast<float>(a[0] + v[0]), static_cast<float>(a[1] + v[1]),
+                                                     static_cast<float>(a[2] + v[2])};
+                        addBondOnce(a, b, listed, bonds);
+                    }
+        }
     return bonds;
 }

@@ -32,5 +32,14 @@ struct Bond {
 // a bond that two copies share (both ends in the same places) is listed once.
 std::vector<Bond> computeBonds(const std::vector<AtomGroup>& molecules);
 
+// Every bond of the drawn atoms (Cartesian, Å, as distinctViewAtoms gives
+// them) by the same rule, across symmetry images and cell faces: from each
+// atom to every atom of the periodic structure in reach, that is any drawn
+// atom moved by a lattice vector of `cell`. Each segment is listed once; a
+// bond reaching out of the drawn set ends at the neighbour's place outside.
+// Empty when the cell is degenerate or so small that a bond spans more than
+// eight cells (the caller then draws the bonds inside each image).
+std::vector<Bond> bondsAcrossImages(const std::vector<AtomSite>& drawn, const UnitCell& cell);
+
 // Whether two atoms at distance d are bonded by that rule.
 bool bonded(const AtomSite& a, const AtomSite& b, double distance);

@@ -192,3 +192,83 @@ TEST(SceneGeometry, CellBoxCentreCylindersKeysAndAspect) {
     EXPECT_NEAR(aspectRatio(800, 600), 4.0 / 3, 1e-12);
     EXPECT_EQ(aspectRatio(800, 0), 1.0);
 }
+
+// Bonds across images and cell faces: every drawn Ti of rutile gets its six
+// O neighbours (two apical, four equatorial, 1.95–1.98 Å), every O its three
+// Ti; the bonds inside each image alone leave atoms short of that. (The rule
+// also joins Ti to Ti along c, 2.96 Å; those are not counted.)
+TEST(ViewGroups, BondsAcrossImagesCompleteEachAtomsNeighbours) {
+    CrystalStructure rutile;
+    rutile.setCell(4.594f, 4.594f, 2.959f, 90, 90, 90);
+    rutile.setSpaceGroup("P 42/m n m");
+    rutile.addAtom(AtomSite(0, 0, 0, "Ti1", std::string("Ti")));
+    rutile.addAtom(AtomSite(0.3053f, 0.3053f, 0, "O1", std::string("O")));
+    buildViewGroups(rutile);
+    const std::vector<AtomSite> drawn = distinctViewAtoms(rutile.viewMolecules());
+    const auto length = [](const Bond& b) {
+        return distanceBetween({b.first[0], b.first[1], b.first[2]}, {b.second[0], b.second[1], b.second[2]});
+    };
+    const auto bondsAt = [&](const std::vector<Bond>& bonds, const AtomSite& atom) {
+        int count = 0;
+        for (const Bond& b : bonds)
+                for (const float* end : {b.first, b.second})
+                if (length(b) < 2.5 && std::fabs(end[0] - atom.x()) + std::fabs(end[1] - atom.y()) + std::fabs(end[2] - atom.z()) < 1e-3f)
+                    ++count;
+        return count;
+    };
+    const std::vector<Bond> across = bondsAcrossImages(drawn, rutile.cell());
+    const std::vector<Bond> inside = computeBonds(rutile.viewMolecules());
+    int shortInside = 0;
+    for (const AtomSite& atom : drawn) {
+        const bool titanium = atom.label() == "Ti1";
+        EXPECT_EQ(bondsAt(across, atom), titanium ? 6 : 3) << atom.label() << " " << atom.x() << " " << atom.y();
+        if (bondsAt(inside, atom) < (titanium ? 6 : 3)) ++shortInside;
+    }
+    EXPECT_GT(shortInside, 0);
+    for (const Bond& b : across) {
+        EXPECT_GT(length(b), 1.9);
+        EXPECT_TRUE(length(b) < 2.0 || std::fabs(length(b) - 2.959) < 1e-3) << length(b);
+    }
+
+    // A cell too small for the rule gives none, and the view keeps the bonds inside each image.
+    CrystalStructure tiny;
+    tiny.setCell(0.2f, 0.2f, 0.2f, 90, 90, 90);
+    tiny.setSpaceGroup("P 1");
+    tiny.addAtom(AtomSite(0, 0, 0, "C1", std::string("C")));
+    buildViewGroups(tiny);
+    EXPECT_TRUE(bondsAcrossImages(distinctViewAtoms(tiny.viewMolecules()), tiny.cell()).empty());
+}
+
+// Fitting puts the farthest point at the asked fraction of the view, and the
+// projection agrees with it.
+TEST(SceneGeometry, FitAndProjection) {
+    const std::vector<std::array<double, 3>> points = {{-4, 0, 0}, {4, 0, 0}, {0, -2, 0}, {0, 2, 1}};
+    for (const double aspect : {1.0, 2.0, 0.5}) {
+        const double d = fitDistance(points, aspect, 2.0 / 3.0);
+        const int width = static_cast<int>(400 * aspect), height = 400;
+        double widest = 0, tallest = 0;
+        for (const auto& p : points) {
+            double x = 0, y = 0;
+            ASSERT_TRUE(screenPointOf({p[0], p[1], p[2] - d}, width, height, x, y));
+            widest = std::max(widest, std::fabs(x - width / 2.0) / (width / 2.0));
+            tallest = std::max(tallest, std::fabs(y - height / 2.0) / (height / 2.0));
+        }
+        EXPECT_NEAR(std::max(widest, tallest), 2.0 / 3.0, 1e-9) << aspect;
+    }
+    double x = 0, y = 0;
+    EXPECT_FALSE(screenPointOf({0, 0, 1}, 100, 100, x, y));  // behind the camera
+    ASSERT_TRUE(screenPointOf({0, 1, -10}, 100, 100, x, y));
+    EXPECT_DOUBLE_EQ(x, 50);
+    EXPECT_LT(y, 50);  // up is up
+    EXPECT_EQ(fitDistance({}, 1, 0.5), 30.0);
+
+    // The structure's own angles act about the pivot; the trackball turns after them.
+    Transform4 quarterTurnAboutZ = identityTransform();
+    quarterTurnAboutZ[0] = 0, quarterTurnAboutZ[1] = 1, quarterTurnAboutZ[4] = -1, quarterTurnAboutZ[5] = 0;
+    const auto p = scenePoint({2, 1, 1}, {1, 0, 0}, {0, 0, 0}, {1, 1, 1}, quarterTurnAboutZ);
+    EXPECT_NEAR(p[0], 0, 1e-12);
+    EXPECT_NEAR(p[1], 2, 1e-12);
+    const auto q = scenePoint({1, 2, 1}, {0, 0, 0}, {0, 0, 90}, {1, 1, 1}, identityTransform());
+    EXPECT_NEAR(q[0], -1, 1e-12);
+    EXPECT_NEAR(q[1], 0, 1e-12);
+}
