@@ -37,7 +37,7 @@ void TessaraguiFrame::OnGridCellLeftClick(wxGridEvent& event) {
             } else if (value == "FALSE") {
                 RgbColour colour;
                 // Refused (ten are shown): the cell stays "FALSE".
-                if (crystalView->showStructure(loadedStructures[row], colour)) {
+                if (crystalView->showStructure(loadedStructures[row], colour, loadedStructures[row].fileName)) {
                     dataGrid->SetCellValue(row, column, "TRUE");
                     dataGrid->SetCellBackgroundColour(row, column, toWxColour(colour));
                 }

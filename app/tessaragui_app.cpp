@@ -15,7 +15,7 @@ bool Tessaraguiapp::OnInit() {
 
     // The frame shows before anything loads, so load reports appear as they come.
     // Main window and crystal view side by side on a 1280 x 1024 screen.
-    frame = new TessaraguiFrame("Tessara", wxPoint(20, 40), wxSize(800, 560));
+    frame = new TessaraguiFrame("Tessara", wxPoint(20, 40), wxSize(700, 560));
     frame->Show(true);
 
     // The switches are ours, not wx's: the base OnInit would reject them.

@@ -38,6 +38,8 @@ wxBEGIN_EVENT_TABLE(TessaraguiFrame, wxFrame)
     EVT_MENU(ID_SAVE_DATA_LIST, TessaraguiFrame::OnSaveDataList)
     EVT_MENU(ID_SAVE_PICTURE, TessaraguiFrame::OnSavePicture)
     EVT_MENU(ID_COLOUR_BY_ELEMENT, TessaraguiFrame::OnColourByElement)
+    EVT_MENU(ID_BONDS_ACROSS_IMAGES, TessaraguiFrame::OnBondsAcrossImages)
+    EVT_MENU(ID_FIT_TO_WINDOW, TessaraguiFrame::OnFitToWindow)
     EVT_MENU(ID_COMPUTE_FINGERPRINT, TessaraguiFrame::OnComputeFingerPrint)
     EVT_MENU(ID_COMPUTE_PDF, TessaraguiFrame::OnComputePdf)
     EVT_MENU(ID_COMPUTE_FINGERPRINT_A, TessaraguiFrame::OnComputeFingerPrint_a)
@@ -57,7 +59,7 @@ TessaraguiFrame::TessaraguiFrame(const wxString& title, const wxPoint& position,
     // Beside the main window, never over its menu bar.
     const wxRect frame = GetRect();
     crystalView = new DrawCrystalData(this, "Crystal view", wxPoint(frame.GetRight() + 10, frame.GetTop()),
-                                      wxSize(420, 420), wxDEFAULT_FRAME_STYLE & ~wxCLOSE_BOX);
+                                      wxSize(540, 520), wxDEFAULT_FRAME_STYLE & ~wxCLOSE_BOX);
 }
 
 void TessaraguiFrame::buildMenus() {
@@ -82,6 +84,10 @@ void TessaraguiFrame::buildMenus() {
     auto* view = new wxMenu;
     view->AppendCheckItem(ID_COLOUR_BY_ELEMENT, "Colour by &element",
                           "Atoms in their element's colours instead of their structure's.");
+    view->AppendCheckItem(ID_BONDS_ACROSS_IMAGES, "&Bonds across images",
+                          "Bonds between symmetry images and across cell faces, not only inside each image.");
+    view->Append(ID_FIT_TO_WINDOW, "&Fit to window", "Fit the shown structures to the crystal view.");
+    view->AppendSeparator();
     view->Append(ID_SAVE_PICTURE, "Save picture as &PNG...", "Save the crystal view's picture as a PNG file.");
 
     auto* bar = new wxMenuBar;
@@ -176,5 +182,13 @@ void TessaraguiFrame::OnAbout(wxCommandEvent&) {
 void TessaraguiFrame::OnQuit(wxCommandEvent&) { Close(true); }
 
 void TessaraguiFrame::OnColourByElement(wxCommandEvent& event) {
-    if (crystalView && crystalView->glCanvas()) crystalView->glCanvas()->setColourByElement(event.IsChecked());
+    if (crystalView) crystalView->setColourByElement(event.IsChecked());
+}
+
+void TessaraguiFrame::OnBondsAcrossImages(wxCommandEvent& event) {
+    if (crystalView) crystalView->setBondsAcrossImages(event.IsChecked());
+}
+
+void TessaraguiFrame::OnFitToWindow(wxCommandEvent&) {
+    if (crystalView) crystalView->fitToWindow();
 }

@@ -70,6 +70,8 @@ private:
     void OnSaveDataList(wxCommandEvent& event);
     void OnSavePicture(wxCommandEvent& event);
     void OnColourByElement(wxCommandEvent& event);
+    void OnBondsAcrossImages(wxCommandEvent& event);
+    void OnFitToWindow(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
     void OnComputeFingerPrint(wxCommandEvent& event);

@@ -98,6 +98,7 @@ public:
     std::vector<AtomGroup>& viewGroups() { return viewGroups_; }
     std::vector<AtomGroup>& viewSymmetryGroups() { return viewSymmetryGroups_; }
     std::vector<AtomGroup>& viewMolecules() { return viewMolecules_; }
+    const std::vector<AtomGroup>& viewMolecules() const { return viewMolecules_; }
 
 private:
     std::vector<AtomSite> originalAtoms_;

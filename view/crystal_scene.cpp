@@ -59,6 +59,9 @@ void recordBonds(DisplayedStructure& s) {
 }  // namespace
 
 void computeBonds(DisplayedStructure& s) {
+    if (!s.bonds.empty()) return;
+    if (s.bondsAcrossImages) s.bonds = bondsAcrossImages(distinctViewAtoms(s.viewMolecules()), s.cell());
+    // A cell too small for the rule across images keeps the bonds inside each.
     if (s.bonds.empty()) s.bonds = computeBonds(s.viewMolecules());
 }
 

@@ -11,5 +11,6 @@
 // list it supersedes.
 void buildDisplayList(DisplayedStructure& structure);
 
-// Fills `bonds` from the view's molecules when it is empty.
+// Fills `bonds` when it is empty: inside each symmetry image, or with
+// bondsAcrossImages between images and across cell faces as well.
 void computeBonds(DisplayedStructure& structure);

@@ -27,6 +27,7 @@ public:
     std::vector<Bond> bonds;  // empty until computed
     bool active = false;      // the keyboard and the edits act on it
     bool colourByElement = false;  // atoms in their element's colour instead of the slot's
+    bool bondsAcrossImages = false;  // bonds between images and across cell faces too
 };
 
 // A fresh structure from the loaded one's asymmetric unit as read, cell and

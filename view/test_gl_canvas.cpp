@@ -1,9 +1,12 @@
 #include "view/test_gl_canvas.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include <wx/dcclient.h>
 
+#include "model/cell_formula.h"
 #include "view/crystal_scene.h"
 
 namespace {
@@ -111,7 +114,8 @@ bool TestGLCanvas::drawScene() {
     glViewport(0, 0, pixels.x, pixels.y);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, aspectRatio(size.x, size.y), 0.1, 100.0);
+    // Far enough for a large structure fitted to the window.
+    gluPerspective(45.0, aspectRatio(size.x, size.y), 0.1, std::max(100.0, 4.0 * std::fabs(double(zoom))));
     glMatrixMode(GL_MODELVIEW);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -177,6 +181,90 @@ void TestGLCanvas::setColourByElement(bool on) {
     Refresh(false);
 }
 
+void TestGLCanvas::setBondsAcrossImages(bool on) {
+    acrossImages = on;
+    for (DisplayedStructure& s : displayedStructures) {
+        s.bondsAcrossImages = on;
+        s.bonds.clear();
+        recompile(s);
+    }
+    Refresh(false);
+}
+
+std::array<double, 3> TestGLCanvas::scenePosition(const DisplayedStructure& s, const std::array<double, 3>& point) const {
+    float shift[3];
+    s.fracToCartesian(s.shift[0], s.shift[1], s.shift[2], shift);
+    return scenePoint(point, {shift[0], shift[1], shift[2]}, s.rotationAngles, pivot(), transform);
+}
+
+void TestGLCanvas::fitToWindow() {
+    std::vector<std::array<double, 3>> points;
+    for (DisplayedStructure& s : displayedStructures) {
+        buildViewGroups(s);
+        for (const AtomSite& atom : distinctViewAtoms(s.viewMolecules()))
+            points.push_back(scenePosition(s, {atom.x(), atom.y(), atom.z()}));
+        for (const ColouredSegment& edge : cellBoxEdges(s))
+            points.push_back(scenePosition(s, {edge.to[0], edge.to[1], edge.to[2]}));
+    }
+    const wxSize size = GetClientSize();
+    zoom = -static_cast<float>(fitDistance(points, aspectRatio(size.x, size.y), 2.0 / 3.0));
+    panX = panY = 0;
+    Refresh(false);
+}
+
+bool TestGLCanvas::screenPosition(const DisplayedStructure& s, const AtomSite& atom, double& x, double& y) const {
+    std::array<double, 3> eye = scenePosition(s, {atom.x(), atom.y(), atom.z()});
+    eye[0] += panX;
+    eye[1] += panY;
+    eye[2] += zoom;
+    const wxSize size = GetClientSize();
+    return screenPointOf(eye, size.x, size.y, x, y);
+}
+
+void TestGLCanvas::pickAt(int x, int y) {
+    // The nearest drawn atom within a few pixels of the click; the front one of two that overlap.
+    constexpr double kReach = 8;
+    const DisplayedStructure* best = nullptr;
+    AtomSite bestAtom;
+    double bestScore = 0;
+    for (DisplayedStructure& s : displayedStructures) {
+        buildViewGroups(s);
+        for (const AtomSite& atom : distinctViewAtoms(s.viewMolecules())) {
+            double px = 0, py = 0;
+            if (!screenPosition(s, atom, px, py)) continue;
+            const double off = std::hypot(px - x, py - y);
+            if (off > kReach) continue;
+            const double depth = -(scenePosition(s, {atom.x(), atom.y(), atom.z()})[2] + zoom);
+            const double score = off + 0.01 * depth;
+            if (!best || score < bestScore) {
+                best = &s;
+                bestAtom = atom;
+                bestScore = score;
+            }
+        }
+    }
+    if (!best) {
+        lastPick.reset();
+        if (pickReport) pickReport("");
+        return;
+    }
+    float frac[3];
+    best->cartesianToFrac(bestAtom.x(), bestAtom.y(), bestAtom.z(), frac);
+    const std::string name = bestAtom.label() + " (" + elementSymbolOf(bestAtom) + ")";
+    char text[160];
+    std::snprintf(text, sizeof text, "%s at %.4f %.4f %.4f", name.c_str(), double(frac[0]), double(frac[1]),
+                  double(frac[2]));
+    std::string report = text;
+    const std::array<double, 3> here = scenePosition(*best, {bestAtom.x(), bestAtom.y(), bestAtom.z()});
+    if (lastPick) {
+        const double d = std::hypot(here[0] - lastPick->scene[0], here[1] - lastPick->scene[1], here[2] - lastPick->scene[2]);
+        std::snprintf(text, sizeof text, "; %.4f \u00c5 from %s", d, lastPick->text.c_str());
+        report += text;
+    }
+    lastPick = PickedAtom{name, here};
+    if (pickReport) pickReport(report);
+}
+
 void TestGLCanvas::recompile(DisplayedStructure& s) {
     if (s.displayList != 0) staleLists.push_back(s.displayList);
     s.displayList = 0;
@@ -190,9 +278,12 @@ bool TestGLCanvas::showStructure(CrystalStructure loaded, RgbColour& colour) {
     RgbColour given;
     if (!colourSlots().take(given)) return false;  // another view holds the free ones
     colour = given;
+    const bool first = displayedStructures.empty();
     displayedStructures.push_back(makeDisplayedStructure(loaded, given));
     displayedStructures.back().colourByElement = byElement;
+    displayedStructures.back().bondsAcrossImages = acrossImages;
     recompile(displayedStructures.back());
+    if (first) fitToWindow();
     render();
     return true;
 }
@@ -256,6 +347,8 @@ void TestGLCanvas::OnMouse(wxMouseEvent& event) {
     if (event.ButtonDown()) SetFocus();
 
     if (event.LeftDown()) {
+        pressAt = event.GetPosition();
+        draggedSincePress = false;
         lastMouse[0] = x;
         lastMouse[1] = y;
         lastRotation = thisRotation;
@@ -272,12 +365,15 @@ void TestGLCanvas::OnMouse(wxMouseEvent& event) {
             lastMouse[1] = y;
         }
         if (event.LeftIsDown()) {
+            const wxPoint moved = event.GetPosition() - pressAt;
+            if (std::abs(moved.x) + std::abs(moved.y) > 2) draggedSincePress = true;
             lastMouse[0] = x;
             lastMouse[1] = y;
             thisRotation = compose(rotationOf(trackball.dragTo(x, y)), lastRotation);
             setRotation(transform, thisRotation);
         }
     }
+    if (event.LeftUp() && !draggedSincePress) pickAt(event.GetX(), event.GetY());
     // One step per wheel event, whatever its size; sideways scrolling does not zoom.
     if (event.GetEventType() == wxEVT_MOUSEWHEEL && event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL) {
         if (event.GetWheelRotation() > 0) zoom += 0.5f;

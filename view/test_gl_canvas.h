@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <wx/glcanvas.h>
@@ -45,6 +48,22 @@ public:
     // instead of their structure's slot colour; off to begin with.
     void setColourByElement(bool on);
     bool colourByElement() const { return byElement; }
+    // Bonds between symmetry images and across cell faces too (off to begin
+    // with: each image's own bonds only).
+    void setBondsAcrossImages(bool on);
+    bool bondsAcrossImages() const { return acrossImages; }
+    // Moves the camera so that every shown structure fills about two thirds
+    // of the view, centred on the pivot; the first structure shown is fitted so.
+    void fitToWindow();
+
+    // A click without drag picks the atom under the pointer: its label,
+    // element and fractional coordinates, and its distance from the atom
+    // picked before it, go to `report`; a click on nothing clears the pick.
+    void setPickReport(std::function<void(const std::string&)> report) { pickReport = std::move(report); }
+    void pickAt(int x, int y);
+    // Where an atom of a shown structure (Cartesian, its own frame) is drawn,
+    // in pixels of the canvas; false when it is behind the camera.
+    bool screenPosition(const DisplayedStructure& s, const AtomSite& atom, double& x, double& y) const;
 
     // One render pass: draws every shown structure and swaps the buffers.
     void render();
@@ -77,6 +96,7 @@ private:
     // next pass when the context cannot be made current.
     void recompile(DisplayedStructure& structure);
     void releaseStaleLists();
+    std::array<double, 3> scenePosition(const DisplayedStructure& s, const std::array<double, 3>& point) const;
 
     std::vector<DisplayedStructure> displayedStructures;
     bool glReady = false;
@@ -90,6 +110,16 @@ private:
     std::vector<GLuint> staleLists;  // superseded lists, deleted when the context is next current
     unsigned long passes = 0;
     bool byElement = false;
+    bool acrossImages = false;
+    // The press of a possible click, and whether the pointer dragged since.
+    wxPoint pressAt;
+    bool draggedSincePress = false;
+    struct PickedAtom {
+        std::string text;  // label (element)
+        std::array<double, 3> scene;
+    };
+    std::optional<PickedAtom> lastPick;
+    std::function<void(const std::string&)> pickReport;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -211,8 +211,9 @@ TEST(ViewGroups, BondsAcrossImagesCompleteEachAtomsNeighbours) {
     const auto bondsAt = [&](const std::vector<Bond>& bonds, const AtomSite& atom) {
         int count = 0;
         for (const Bond& b : bonds)
-                for (const float* end : {b.first, b.second})
-                if (length(b) < 2.5 && std::fabs(end[0] - atom.x()) + std::fabs(end[1] - atom.y()) + std::fabs(end[2] - atom.z()) < 1e-3f)
+            for (const float* end : {b.first, b.second})
+                if (length(b) < 2.5 &&
+                    std::fabs(end[0] - atom.x()) + std::fabs(end[1] - atom.y()) + std::fabs(end[2] - atom.z()) < 1e-3f)
                     ++count;
         return count;
     };

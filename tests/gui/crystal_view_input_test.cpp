@@ -137,7 +137,6 @@ TEST_F(CrystalViewInput, TheLeftButtonTurnsTheSceneWithTheTrackball) {
 
 TEST_F(CrystalViewInput, TheMiddleButtonPansAndTheWheelZooms) {
     const CameraState start = canvas->camera();
-    EXPECT_EQ(start.zoom, -30.0f);
     mouse(*canvas, wxEVT_LEFT_DOWN, 100, 100, {true});  // where the middle drag is measured from
     mouse(*canvas, wxEVT_LEFT_UP, 100, 100);
     struct Step {
@@ -161,11 +160,11 @@ TEST_F(CrystalViewInput, TheMiddleButtonPansAndTheWheelZooms) {
     EXPECT_NE(canvas->camera().transform, identityTransform());
 
     wheel(*canvas, 3);
-    EXPECT_FLOAT_EQ(canvas->camera().zoom, -28.5f);
+    EXPECT_FLOAT_EQ(canvas->camera().zoom, start.zoom + 1.5f);
     wheel(*canvas, -1);
-    EXPECT_FLOAT_EQ(canvas->camera().zoom, -29.0f);
+    EXPECT_FLOAT_EQ(canvas->camera().zoom, start.zoom + 1.0f);
     mouse(*canvas, wxEVT_MOUSEWHEEL, 10, 10, {}, 600);  // a big step is still one step
-    EXPECT_FLOAT_EQ(canvas->camera().zoom, -28.5f);
+    EXPECT_FLOAT_EQ(canvas->camera().zoom, start.zoom + 1.5f);
     const CanvasPicture near = canvas->snapshot();
     EXPECT_GT(atomPixels(*canvas, near, id(0), {0.3f, 0.5f, 0.5f}), 5);
 }

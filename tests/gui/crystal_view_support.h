@@ -70,8 +70,14 @@ constexpr RgbColour kRed{255, 0, 0}, kYellow{255, 255, 0}, kGreen{0, 255, 0}, kB
 // The view of `frame` at a known size, ready to draw.
 inline TestGLCanvas& readyCanvas(TessaraguiFrame& frame, const wxSize& size = wxSize(640, 480)) {
     DrawCrystalData* view = frame.crystalWindow();
-    view->SetClientSize(size);
     TestGLCanvas& canvas = *view->glCanvas();
+    // The legend and the status bar take their share of the frame.
+    const auto fitFrame = [&] {
+        view->Layout();
+        const wxSize canvasSize = canvas.GetClientSize();
+        if (canvasSize != size) view->SetClientSize(view->GetClientSize() + size - canvasSize);
+    };
+    fitFrame();
     // The toolkit sizes and maps the windows in its own time, and the X
     // window behind the canvas grows after the toolkit reports the new size:
     // until then the far corner reads back black instead of the white
@@ -83,6 +89,7 @@ inline TestGLCanvas& readyCanvas(TessaraguiFrame& frame, const wxSize& size = wx
                picture.pixel(size.x - 1, size.y - 1)[0] == 255;
     };
     for (int i = 0; i < 500 && !drawable(); ++i) {
+        if (i % 20 == 19) fitFrame();
         wxTheApp->Yield(true);
         wxMilliSleep(2);
     }

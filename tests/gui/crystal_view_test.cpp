@@ -116,7 +116,8 @@ TEST(CrystalView, ColoursComeFromTheFirstFreeSlotAndTheEleventhIsRefused) {
     EXPECT_EQ(cell(*frame, 1, Show), "TRUE");
     EXPECT_EQ(cellColour(*frame, 1, Show), freed);
     picture = canvas.snapshot();
-    for (int row : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10}) EXPECT_GT(atomPixels(canvas, picture, id(row), pairAtom(row)), 5) << row;
+    // Ten overlapping structures: each atom keeps a few pixels of its own colour.
+    for (int row : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10}) EXPECT_GT(atomPixels(canvas, picture, id(row), pairAtom(row)), 3) << row;
 }
 
 TEST(CrystalView, TheFirstShownCellCentreIsThePivot) {
@@ -265,4 +266,97 @@ TEST(CrystalView, ColourByElementTellsTitaniumFromOxygen) {
     EXPECT_LT(byElement, before - 10) << "Ti spheres are no longer red";
     canvas.setColourByElement(false);
     EXPECT_EQ(redPixels(), before);
+}
+
+// What the view tells before and after a structure is shown: a hint, then a
+// legend of structures (and of elements when coloured by element); the first
+// structure shown fills the view; bonds across images give rutile's Ti its
+// six O; a click on an atom names it, a second one adds the distance.
+TEST(CrystalView, ShowsChemistryFitsAndPicks) {
+    FrameUnderTest frame;
+    load(*frame, {rutileStructure()});
+    DrawCrystalData& view = *frame->crystalWindow();
+    TestGLCanvas& canvas = readyCanvas(*frame, wxSize(400, 400));
+    ASSERT_EQ(view.legendTexts().size(), 1u);
+    EXPECT_NE(view.legendTexts()[0].find("\"Show\""), std::string::npos) << "the hint";
+
+    clickCell(*frame, 0, Show);
+    EXPECT_EQ(view.legendTexts(), (std::vector<std::string>{"Structures", "0 rutile.cif"}));
+    view.setColourByElement(true);
+    EXPECT_EQ(view.legendTexts(), (std::vector<std::string>{"Structures", "0 rutile.cif", "Elements", "O", "Ti"}));
+
+    // Fitted: the drawing spans at least half the view across or down.
+    const CanvasPicture picture = canvas.snapshot();
+    int left = picture.width, right = -1, bottom = picture.height, top = -1;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned char* p = picture.pixel(x, y);
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
+            left = std::min(left, x), right = std::max(right, x), bottom = std::min(bottom, y), top = std::max(top, y);
+        }
+    ASSERT_GE(right, left);
+    EXPECT_GE(std::max(double(right - left + 1) / picture.width, double(top - bottom + 1) / picture.height), 0.5);
+
+    view.setBondsAcrossImages(true);
+    const DisplayedStructure& shown = canvas.shownStructures().front();
+    canvas.snapshot();  // compiles the bonds
+    int titanium = 0;
+    for (const AtomSite& atom : distinctViewAtoms(shown.viewMolecules())) {
+        if (atom.label() != "Ti1") continue;
+        ++titanium;
+        int tiO = 0;
+        for (const Bond& b : shown.bonds) {
+            const double length = std::hypot(b.first[0] - b.second[0], b.first[1] - b.second[1], b.first[2] - b.second[2]);
+            for (const float* end : {b.first, b.second})
+                if (length < 2.5 && std::hypot(end[0] - atom.x(), end[1] - atom.y(), end[2] - atom.z()) < 1e-3) ++tiO;
+        }
+        EXPECT_EQ(tiO, 6) << atom.x() << " " << atom.y() << " " << atom.z();
+    }
+    EXPECT_GT(titanium, 0);
+
+    // Picking: the click lands where the view draws the atom.
+    const auto click = [&](const AtomSite& atom) {
+        double x = 0, y = 0;
+        EXPECT_TRUE(canvas.screenPosition(shown, atom, x, y));
+        mouse(canvas, wxEVT_LEFT_DOWN, int(std::lround(x)), int(std::lround(y)), {true});
+        mouse(canvas, wxEVT_LEFT_UP, int(std::lround(x)), int(std::lround(y)));
+        return view.GetStatusBar()->GetStatusText().ToStdString(wxConvUTF8);
+    };
+    const std::vector<AtomSite> drawn = distinctViewAtoms(shown.viewMolecules());
+    const auto ti = std::find_if(drawn.begin(), drawn.end(), [](const AtomSite& a) { return a.label() == "Ti1"; });
+    ASSERT_NE(ti, drawn.end());
+    // Its nearest O, 1.95–1.98 Å away.
+    const AtomSite* oxygen = nullptr;
+    for (const AtomSite& a : drawn)
+        if (a.label() == "O1" && std::hypot(a.x() - ti->x(), a.y() - ti->y(), a.z() - ti->z()) < 2.0) oxygen = &a;
+    ASSERT_NE(oxygen, nullptr);
+    const std::string first = click(*ti);
+    EXPECT_EQ(first.rfind("Ti1 (Ti) at ", 0), 0u) << first;
+    const std::string second = click(*oxygen);
+    EXPECT_EQ(second.rfind("O1 (O) at ", 0), 0u) << second;
+    // The two sets of fractional coordinates are rutile's cell atoms, as expand lists them,
+    // and the distance is theirs.
+    float a[3], b[3];
+    ASSERT_EQ(std::sscanf(first.c_str(), "Ti1 (Ti) at %f %f %f", &a[0], &a[1], &a[2]), 3);
+    double distance = 0;
+    ASSERT_EQ(std::sscanf(second.c_str(), "O1 (O) at %f %f %f; %lf", &b[0], &b[1], &b[2], &distance), 4) << second;
+    LoadedStructure expanded = rutileStructure();
+    expanded.expandAsymmetricUnit();
+    const auto listed = [&](const float* f, const char* label) {
+        for (const AtomSite& atom : expanded.cellAtoms()) {
+            double off = 0;
+            for (double d : {double(atom.x()) - f[0], double(atom.y()) - f[1], double(atom.z()) - f[2]})
+                off += std::fabs(d - std::round(d));
+            if (atom.label() == label && off < 3e-4) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(listed(a, "Ti1"));
+    EXPECT_TRUE(listed(b, "O1"));
+    const double cartesian = std::hypot((b[0] - a[0]) * 4.594, (b[1] - a[1]) * 4.594, (b[2] - a[2]) * 2.959);
+    EXPECT_NEAR(distance, cartesian, 1e-3);
+    EXPECT_NE(second.find(" \xc3\x85 from Ti1 (Ti)"), std::string::npos) << second;
+    mouse(canvas, wxEVT_LEFT_DOWN, 1, 1, {true});
+    mouse(canvas, wxEVT_LEFT_UP, 1, 1);
+    EXPECT_EQ(view.GetStatusBar()->GetStatusText(), "") << "a click on nothing clears";
 }

@@ -114,6 +114,10 @@ TEST(StartUp, MenusCarryTheirTextsHelpStringsAndIds) {
         {2, ID_MOVE_ASYMMETRIC_PART, "&Move asymmetric part", ""},
         {2, ID_INVERT_ASYMMETRIC_PART, "&Invert asymmetric part", ""},
         {3, ID_COLOUR_BY_ELEMENT, "Colour by &element", "Atoms in their element's colours instead of their structure's."},
+        {3, ID_BONDS_ACROSS_IMAGES, "&Bonds across images",
+         "Bonds between symmetry images and across cell faces, not only inside each image."},
+        {3, ID_FIT_TO_WINDOW, "&Fit to window", "Fit the shown structures to the crystal view."},
+        {3, 0, "", ""},
         {3, ID_SAVE_PICTURE, "Save picture as &PNG...", "Save the crystal view's picture as a PNG file."},
     };
     std::size_t position[4] = {0, 0, 0, 0};
