@@ -45,7 +45,13 @@ void TessaraguiFrame::printSimilarityMatrix(const std::string& title, const Simi
     lastNames.clear();
     for (const LoadedStructure& s : loadedStructures) lastNames.push_back(s.fileName);
     // The window owns its copy of the matrix and lives until the user closes it.
-    auto* cluster = new DrawCluster(this, toWx(title), wxDefaultPosition, wxSize(400, 300), matrix, lastNames);
+    // Below the main window, each further one a step down and right, so none hides the menus.
+    int open = 0;
+    for (wxWindow* child : GetChildren())
+        if (dynamic_cast<DrawCluster*>(child)) ++open;
+    const wxRect frame = GetRect();
+    const wxPoint at(frame.GetLeft() + 24 * (open % 8), frame.GetBottom() + 10 + 24 * (open % 8));
+    auto* cluster = new DrawCluster(this, toWx(title), at, wxSize(560, 400), matrix, lastNames);
     std::vector<std::string> tips;
     for (const LoadedStructure& s : loadedStructures) tips.push_back(structureSummary(s));
     cluster->setRowTips(std::move(tips));

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kMinimumSide = 60;
+constexpr int kCharacterWidth = 7;  // of the painter's small font, generously
 constexpr float kPixelLimit = 1.0e6f;
 constexpr int kAxisPen = 2;
 constexpr Rgb kWhite{255, 255, 255};
@@ -128,21 +129,39 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vec
     items.emplace_back(LayoutRect{0, 0, w, h, kWhite, 1});
 
     const std::size_t n = matrix.size();
+    // Names need a column of their own left of the plot (ids fit in the 20
+    // pixels before the axis): as wide as the longest name at about 7 pixels
+    // a character, at most half the surface; longer names are cut with "...".
+    int left = 0;
+    std::size_t fitting = 0;
+    if (names) {
+        std::size_t longest = 0;
+        for (const std::string& name : *names) longest = std::max(longest, name.size());
+        left = std::clamp(static_cast<int>(std::min<std::size_t>(longest, 1000)) * kCharacterWidth - 10, 0,
+                          std::max(0, w / 2 - 20));
+        fitting = static_cast<std::size_t>((left + 10) / kCharacterWidth);
+    }
+    const auto rowLabel = [&](int item) {
+        const auto k = static_cast<std::size_t>(item);
+        if (!names || k >= names->size()) return std::to_string(item);
+        const std::string& name = (*names)[k];
+        return name.size() <= fitting ? name : name.substr(0, fitting > 3 ? fitting - 3 : 0) + "...";
+    };
+    layout.plotLeft = 20 + left;
     layout.leafOrder = leafOrderOf(n, merges);
     layout.rowY.assign(n, 0.0f);
     for (std::size_t p = 0; p < n; ++p) {
         const long long y = static_cast<long long>(p) * (h - 30) / static_cast<long long>(n) + 30;
         const int item = layout.leafOrder[p];
         layout.rowY[static_cast<std::size_t>(item)] = static_cast<float>(y);
-        const bool named = names && static_cast<std::size_t>(item) < names->size();
-        items.emplace_back(LayoutText{5, static_cast<int>(y) - 8,
-                                      named ? (*names)[static_cast<std::size_t>(item)] : std::to_string(item)});
+        items.emplace_back(LayoutText{5, static_cast<int>(y) - 8, rowLabel(item)});
     }
     if (merges.empty()) return layout;
 
-    items.emplace_back(LayoutLine{20, 20, 20, h - 30, kAxisPen});
+    const int x0 = layout.plotLeft;
+    items.emplace_back(LayoutLine{x0, 20, x0, h - 30, kAxisPen});
 
-    const auto span = static_cast<float>(w - 30);
+    const auto span = static_cast<float>(std::max(w - 30 - left, 30));
     layout.scale = scaleOf(matrix, merges, span);
     const float pixelsPerDistance = span / layout.scale;
     std::vector<float> y = layout.rowY;
@@ -153,21 +172,27 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vec
         ya = yb = (ya + yb) * 0.5f;
     }
 
-    items.emplace_back(LayoutLine{20, 20, w - 10, 20, kAxisPen});
+    items.emplace_back(LayoutLine{x0, 20, w - 10, 20, kAxisPen});
 
     layout.distancePerPixel = 1.0f / pixelsPerDistance;
     const float lastX = layout.nodes.back().x;
     if (std::isfinite(lastX)) {
-        items.emplace_back(LayoutText{pixel(lastX), 3, formatted("%0.3f", layout.distancePerPixel * lastX)});
-        const int xt = pixel(lastX + 20.0f);
+        items.emplace_back(LayoutText{pixel(lastX + float(left)), 3, formatted("%0.3f", layout.distancePerPixel * lastX)});
+        const int xt = pixel(lastX + float(x0));
         items.emplace_back(LayoutLine{xt, 15, xt, 20, kAxisPen});
     }
     // The fixed ticks, unless they would crowd (distances of several units put
     // them all within a few pixels): then 1-2-5 ticks over the actual range,
-    // about 70 pixels apart and clear of the scale label, when at least two fit.
+    // about 70 pixels apart and clear of the scale label.
+    // A coarse step may leave only one tick clear of the scale label (0, 5 and
+    // 10 of 10.8, say): finer steps are tried, down to about 35 pixels apart.
     std::vector<std::pair<float, std::string>> niceOnes;
-    if (span * 0.025f / layout.scale < kFixedTickGap) {
-        const std::vector<double> ticks = niceTicks(layout.scale, std::max(1, static_cast<int>(span / 70)));
+    const bool crowded = span * 0.025f / layout.scale < kFixedTickGap;
+    for (int count = std::max(1, static_cast<int>(span / 70)); crowded && niceOnes.size() < 2 &&
+                                                                count <= std::max(2, static_cast<int>(span / 35));
+         ++count) {
+        niceOnes.clear();
+        const std::vector<double> ticks = niceTicks(layout.scale, count);
         const double step = ticks.size() > 1 ? ticks[1] : double(layout.scale);
         const float scaleX = std::isfinite(lastX) ? lastX : span;
         for (double v : ticks) {
@@ -175,17 +200,17 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vec
             if (v > 0 && xv < scaleX - 50) niceOnes.emplace_back(xv, tickLabel(v, step));
         }
     }
-    if (niceOnes.size() >= 2) {
+    if (crowded && !niceOnes.empty()) {
         for (const auto& [xv, text] : niceOnes) {
-            items.emplace_back(LayoutText{pixel(xv), 3, text});
-            const int xt = pixel(xv + 20.0f);
+            items.emplace_back(LayoutText{pixel(xv + float(left)), 3, text});
+            const int xt = pixel(xv + float(x0));
             items.emplace_back(LayoutLine{xt, 15, xt, 20, kAxisPen});
         }
     } else {
         for (std::size_t t = 0; t < std::size(kFixedTicks); ++t) {
             const float xv = span * kFixedTicks[t] / layout.scale;
-            items.emplace_back(LayoutText{pixel(xv), 3, kFixedTickTexts[t]});
-            const int xt = pixel(xv + 20.0f);
+            items.emplace_back(LayoutText{pixel(xv + float(left)), 3, kFixedTickTexts[t]});
+            const int xt = pixel(xv + float(x0));
             items.emplace_back(LayoutLine{xt, 15, xt, 20, kAxisPen});
         }
     }
@@ -193,7 +218,7 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vec
     // Last merge first, so the bars of closer pairs paint over the wider ones.
     for (auto node = layout.nodes.rbegin(); node != layout.nodes.rend(); ++node) {
         const int barWidth = std::isfinite(node->x) ? std::max(0, pixel(node->x)) : 0;
-        items.emplace_back(LayoutRect{20, pixel(std::min(node->y1, node->y2)), barWidth,
+        items.emplace_back(LayoutRect{x0, pixel(std::min(node->y1, node->y2)), barWidth,
                                       pixel(std::fabs(node->y1 - node->y2)),
                                       distanceColour(layout.distancePerPixel * node->x), kAxisPen});
     }

@@ -74,7 +74,8 @@ struct DendrogramLayout {
     std::vector<int> leafOrder;     // structure index of each row, top to bottom
     std::vector<float> rowY;        // rowY[structure]: y of its row
     std::vector<DendrogramNode> nodes;  // one per merge, in merge order
-    float scale = 0.0f;             // the distance that spans width - 30 pixels
+    float scale = 0.0f;             // the distance that spans the plot (width - 30 pixels with ids)
+    int plotLeft = 20;              // x of the distance axis's origin: 20, or right of the names
     float distancePerPixel = 0.0f;
 };
 
@@ -104,7 +105,8 @@ struct DendrogramLayout {
 //    unplaced index starts a new run.
 // Throws std::invalid_argument for a matrix that is not square or merges that
 // name an index outside it, join an index to itself or close a cycle.
-// With `names`, each row is labelled with its structure's name instead of its index.
+// With `names`, each row is labelled with its structure's name instead of its
+// index, in a column of its own: the plot then starts right of the names.
 DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vector<MergePair>& merges, int width,
                                   int height, const std::vector<std::string>* names = nullptr);
 

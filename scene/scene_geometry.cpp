@@ -116,15 +116,25 @@ bool screenPointOf(const std::array<double, 3>& eye, int width, int height, doub
     return std::isfinite(x) && std::isfinite(y);
 }
 
-double fitDistance(const std::vector<std::array<double, 3>>& points, double aspect, double fraction) {
-    if (points.empty() || !(fraction > 0) || !(aspect > 0)) return 30.0;
-    // A point p at camera distance d lands at p.x / ((d - p.z) tan · aspect)
+CameraFit fitCamera(const std::vector<std::array<double, 3>>& points, double aspect, double fraction) {
+    CameraFit fit;
+    if (!(fraction > 0) || !(aspect > 0)) return fit;
+    double low[2] = {HUGE_VAL, HUGE_VAL}, high[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const auto& p : points) {
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+        for (int k = 0; k < 2; ++k) low[k] = std::min(low[k], p[k]), high[k] = std::max(high[k], p[k]);
+    }
+    if (!(low[0] <= high[0])) return fit;
+    fit.panX = -(low[0] + high[0]) / 2;
+    fit.panY = -(low[1] + high[1]) / 2;
+    // A point p at camera distance d lands at (p.x + pan) / ((d - p.z) tan · aspect)
     // of the half-width: within `fraction` for d beyond each of these.
     double d = 0;
     for (const auto& p : points) {
         if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
-        d = std::max({d, p[2] + 0.5, p[2] + std::fabs(p[1]) / (fraction * kHalfFieldTangent),
-                      p[2] + std::fabs(p[0]) / (fraction * kHalfFieldTangent * aspect)});
+        d = std::max({d, p[2] + 0.5, p[2] + std::fabs(p[1] + fit.panY) / (fraction * kHalfFieldTangent),
+                      p[2] + std::fabs(p[0] + fit.panX) / (fraction * kHalfFieldTangent * aspect)});
     }
-    return d > 0 ? d : 30.0;
+    fit.distance = d > 0 ? d : 30.0;
+    return fit;
 }

@@ -57,7 +57,12 @@ std::array<double, 3> scenePoint(const std::array<double, 3>& point, const std::
 // a canvas of width x height; false behind the camera or for an empty canvas.
 bool screenPointOf(const std::array<double, 3>& eye, int width, int height, double& x, double& y);
 
-// The camera distance at which scene points (see scenePoint) fill `fraction`
-// of the view in the dimension they fill most, centred on the pivot. Never
-// closer than just beyond the nearest point; 30 when there are no points.
-double fitDistance(const std::vector<std::array<double, 3>>& points, double aspect, double fraction);
+// Where the camera goes so that scene points (see scenePoint) fill
+// `fraction` of the view in the dimension they fill most: panned onto the
+// middle of their extent across the view, at the distance that fits them,
+// never closer than just beyond the nearest point. With no points: 30 away,
+// no pan.
+struct CameraFit {
+    double distance = 30, panX = 0, panY = 0;
+};
+CameraFit fitCamera(const std::vector<std::array<double, 3>>& points, double aspect, double fraction);

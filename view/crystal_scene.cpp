@@ -46,7 +46,11 @@ void recordBonds(DisplayedStructure& s) {
     for (const Bond& bond : s.bonds) {
         const CylinderPlacement placement = bondCylinder(bond.first, bond.second);
         if (!(placement.length > 0)) continue;  // two atoms at one place: nothing to draw
-        setColour(s.colour);
+        // Coloured by element, the atoms carry the colour and the bonds stay a neutral dark grey.
+        if (s.colourByElement)
+            glColor3f(0.35f, 0.35f, 0.35f);
+        else
+            setColour(s.colour);
         glPushMatrix();
         glTranslatef(bond.second[0], bond.second[1], bond.second[2]);
         glRotatef(placement.angle, placement.axis[0], placement.axis[1], placement.axis[2]);

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -88,8 +89,14 @@ bool DrawCluster::saveDiagramSvg(const std::string& path) const {
 }
 
 void DrawCluster::showHeatMap() {
-    const std::vector<int> order = dendrogramLeafOrder(clustering, matrix.size());
-    new PlotWindow(this, wxString::FromUTF8((title + ": heat map").c_str()), heatMap(matrix, order, names, title));
+    // Rows in the order this window draws them.
+    const std::vector<int> order = layoutDendrogram(matrix, merges, 100, 100).leafOrder;
+    auto* map = new PlotWindow(this, wxString::FromUTF8((title + ": heat map").c_str()), heatMap(matrix, order, names, title));
+    // Beside the diagram, and on the screen: it scrolls over what does not fit.
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    const wxPoint at(std::min(GetRect().GetRight() + 10, screen.GetRight() - 300), GetRect().GetTop());
+    map->SetSize(at.x, at.y, std::min(map->GetSize().x, screen.GetRight() - at.x),
+                 std::min(map->GetSize().y, std::max(300, screen.GetBottom() - at.y)));
 }
 
 void DrawCluster::OnSaveDiagram(wxCommandEvent&) {
@@ -112,7 +119,8 @@ int DrawCluster::rowAt(int y, const wxSize& size) const {
 }
 
 void DrawCluster::showTipAt(int x, int y) {
-    const int row = x < 120 ? rowAt(y, diagramSize()) : -1;
+    const DendrogramLayout layout = layoutDendrogram(matrix, merges, diagramSize().x, diagramSize().y, showNames ? &names : nullptr);
+    const int row = x < std::max(120, layout.plotLeft) ? rowAt(y, diagramSize()) : -1;
     wxString tip;
     if (row >= 0) {
         const auto k = static_cast<std::size_t>(row);

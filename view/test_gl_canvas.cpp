@@ -207,8 +207,10 @@ void TestGLCanvas::fitToWindow() {
             points.push_back(scenePosition(s, {edge.to[0], edge.to[1], edge.to[2]}));
     }
     const wxSize size = GetClientSize();
-    zoom = -static_cast<float>(fitDistance(points, aspectRatio(size.x, size.y), 2.0 / 3.0));
-    panX = panY = 0;
+    const CameraFit fit = fitCamera(points, aspectRatio(size.x, size.y), 2.0 / 3.0);
+    zoom = -static_cast<float>(fit.distance);
+    panX = static_cast<float>(fit.panX);
+    panY = static_cast<float>(fit.panY);
     Refresh(false);
 }
 

@@ -52,8 +52,8 @@ public:
     // with: each image's own bonds only).
     void setBondsAcrossImages(bool on);
     bool bondsAcrossImages() const { return acrossImages; }
-    // Moves the camera so that every shown structure fills about two thirds
-    // of the view, centred on the pivot; the first structure shown is fitted so.
+    // Moves and pans the camera so that every shown structure fills about two
+    // thirds of the view, centred; the first structure shown is fitted so.
     void fitToWindow();
 
     // A click without drag picks the atom under the pointer: its label,

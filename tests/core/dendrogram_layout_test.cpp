@@ -146,7 +146,7 @@ TEST(Dendrogram, FixedTicksFollowTheScale) {
 // When the fixed ticks would crowd (distances of several units), 1-2-5 ticks
 // for the actual range take their place, and no two tick labels overprint.
 TEST(Dendrogram, CrowdedTicksGiveWayToNiceOnes) {
-    for (float g : {2.0f, 12.5f, 50.0f}) {
+    for (float g : {2.0f, 10.8f, 12.5f, 50.0f}) {
         const DendrogramLayout layout = laidOut(symmetric(3, {g / 3, g, g / 2}), 400, 300);
         std::vector<const LayoutText*> ticks;
         for (const LayoutItem& item : layout.items)
@@ -314,4 +314,25 @@ TEST(Dendrogram, SvgDocument) {
     EXPECT_TRUE(open.empty());
     EXPECT_EQ(count(svg, "<svg "), 1u);
     EXPECT_EQ(count(svg, "<title>"), 1u);
+}
+
+// Names get a column of their own: the bars and the axis start right of the
+// longest name, and a name too long for half the surface is cut.
+TEST(Dendrogram, NamesSitLeftOfThePlot) {
+    const SimilarityMatrix matrix = symmetric(3, {0.05f, 0.12f, 0.08f});
+    const std::vector<std::string> names = {"quartz.cif", std::string(200, 'x') + ".cif", "rutile.cif:block"};
+    const DendrogramLayout layout = layoutDendrogram(matrix, clusterMatrix(matrix).merges, 600, 300, &names);
+    EXPECT_GT(layout.plotLeft, 20);
+    EXPECT_LE(layout.plotLeft, 300);
+    for (const LayoutItem& item : layout.items) {
+        if (const auto* t = std::get_if<LayoutText>(&item); t && t->x == 5) {
+            EXPECT_LE(5 + 7 * static_cast<int>(t->text.size()), layout.plotLeft + 10) << t->text;
+            EXPECT_TRUE(t->text == "quartz.cif" || t->text == "rutile.cif:block" || t->text.substr(t->text.size() - 3) == "...")
+                << t->text;
+        }
+        if (const auto* r = std::get_if<LayoutRect>(&item); r && r->top > 0) {
+            EXPECT_EQ(r->left, layout.plotLeft);
+        }
+    }
+    EXPECT_EQ(laidOut(matrix, 600, 300).plotLeft, 20) << "ids keep the axis at 20";
 }

@@ -243,14 +243,17 @@ TEST(ViewGroups, BondsAcrossImagesCompleteEachAtomsNeighbours) {
 // Fitting puts the farthest point at the asked fraction of the view, and the
 // projection agrees with it.
 TEST(SceneGeometry, FitAndProjection) {
-    const std::vector<std::array<double, 3>> points = {{-4, 0, 0}, {4, 0, 0}, {0, -2, 0}, {0, 2, 1}};
+    // Lopsided about the origin: the fit pans onto their middle.
+    const std::vector<std::array<double, 3>> points = {{-2, 0, 0}, {6, 0, 0}, {1, -2, 0}, {1, 2, 1}};
     for (const double aspect : {1.0, 2.0, 0.5}) {
-        const double d = fitDistance(points, aspect, 2.0 / 3.0);
+        const CameraFit fit = fitCamera(points, aspect, 2.0 / 3.0);
+        EXPECT_DOUBLE_EQ(fit.panX, -2);
+        EXPECT_DOUBLE_EQ(fit.panY, 0);
         const int width = static_cast<int>(400 * aspect), height = 400;
         double widest = 0, tallest = 0;
         for (const auto& p : points) {
             double x = 0, y = 0;
-            ASSERT_TRUE(screenPointOf({p[0], p[1], p[2] - d}, width, height, x, y));
+            ASSERT_TRUE(screenPointOf({p[0] + fit.panX, p[1] + fit.panY, p[2] - fit.distance}, width, height, x, y));
             widest = std::max(widest, std::fabs(x - width / 2.0) / (width / 2.0));
             tallest = std::max(tallest, std::fabs(y - height / 2.0) / (height / 2.0));
         }
@@ -261,7 +264,7 @@ TEST(SceneGeometry, FitAndProjection) {
     ASSERT_TRUE(screenPointOf({0, 1, -10}, 100, 100, x, y));
     EXPECT_DOUBLE_EQ(x, 50);
     EXPECT_LT(y, 50);  // up is up
-    EXPECT_EQ(fitDistance({}, 1, 0.5), 30.0);
+    EXPECT_EQ(fitCamera({}, 1, 0.5).distance, 30.0);
 
     // The structure's own angles act about the pivot; the trackball turns after them.
     Transform4 quarterTurnAboutZ = identityTransform();

@@ -56,7 +56,7 @@ TEST_F(SimilarityCommands, EachCommandAppendsTheCoresMatrixAndOpensItsDiagram) {
         ASSERT_EQ(windows.size(), windowsBefore + 1);
         EXPECT_EQ(windows.back()->GetTitle(), info.title);
         EXPECT_EQ(windows.back()->GetParent(), &*frame);
-        EXPECT_EQ(windows.back()->GetSize(), wxSize(400, 300));
+        EXPECT_EQ(windows.back()->GetSize(), wxSize(560, 400));
         EXPECT_EQ(windows.back()->similarityMatrix(), expected.matrix);
         EXPECT_EQ(windows.back()->mergePairs().size(), 2u);
     }
