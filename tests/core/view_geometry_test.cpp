@@ -27,6 +27,17 @@ std::array<float, 3> turnAbout(const std::array<float, 3>& v, float angle, std::
     return turn(rotationOf({axis[0] * half, axis[1] * half, axis[2] * half, std::cos(angle * float(M_PI) / 360)}), v);
 }
 
+// Rutile (Ti on 2a, O on 4f) with the view's symmetry copies built.
+CrystalStructure rutileWithViewGroups() {
+    CrystalStructure rutile;
+    rutile.setCell(4.594f, 4.594f, 2.959f, 90, 90, 90);
+    rutile.setSpaceGroup("P 42/m n m");
+    rutile.addAtom(AtomSite(0, 0, 0, "Ti1", std::string("Ti")));
+    rutile.addAtom(AtomSite(0.3053f, 0.3053f, 0, "O1", std::string("O")));
+    buildViewGroups(rutile);
+    return rutile;
+}
+
 }  // namespace
 
 TEST(Trackball, MapsPressesOntoTheSphereAndDragsIntoRotations) {
@@ -119,12 +130,7 @@ TEST(ViewGroups, AnAtomOnASpecialPositionIsDrawnOnce) {
     // Rutile: Ti on 2a and O on 4f appear in 16 copies of the asymmetric unit each;
     // the cell holds 6 atoms, and the copies put them in 6 places (within the cell
     // or moved whole by a lattice vector: at most the 2 + 4 places of each copy).
-    CrystalStructure rutile;
-    rutile.setCell(4.594f, 4.594f, 2.959f, 90, 90, 90);
-    rutile.setSpaceGroup("P 42/m n m");
-    rutile.addAtom(AtomSite(0, 0, 0, "Ti1", std::string("Ti")));
-    rutile.addAtom(AtomSite(0.3053f, 0.3053f, 0, "O1", std::string("O")));
-    buildViewGroups(rutile);
+    CrystalStructure rutile = rutileWithViewGroups();
     ASSERT_EQ(rutile.viewMolecules().size(), 16u);
     const std::vector<AtomSite> drawn = distinctViewAtoms(rutile.viewMolecules());
     EXPECT_LT(drawn.size(), 16u * 2);
@@ -198,12 +204,7 @@ TEST(SceneGeometry, CellBoxCentreCylindersKeysAndAspect) {
 // Ti; the bonds inside each image alone leave atoms short of that. (The rule
 // also joins Ti to Ti along c, 2.96 Å; those are not counted.)
 TEST(ViewGroups, BondsAcrossImagesCompleteEachAtomsNeighbours) {
-    CrystalStructure rutile;
-    rutile.setCell(4.594f, 4.594f, 2.959f, 90, 90, 90);
-    rutile.setSpaceGroup("P 42/m n m");
-    rutile.addAtom(AtomSite(0, 0, 0, "Ti1", std::string("Ti")));
-    rutile.addAtom(AtomSite(0.3053f, 0.3053f, 0, "O1", std::string("O")));
-    buildViewGroups(rutile);
+    CrystalStructure rutile = rutileWithViewGroups();
     const std::vector<AtomSite> drawn = distinctViewAtoms(rutile.viewMolecules());
     const auto length = [](const Bond& b) {
         return distanceBetween({b.first[0], b.first[1], b.first[2]}, {b.second[0], b.second[1], b.second[2]});
