@@ -32,8 +32,8 @@ void TessaraguiFrame::OnSaveMatrix(wxCommandEvent&) {
     const std::string path = chosenPath(dialog);
     const bool npy = path.size() >= 4 && path.compare(path.size() - 4, 4, ".npy") == 0;
     const std::string bytes = npy ? npyBytes(lastMatrix) : matrixCsv(lastNames, lastMatrix);
-    appendToCommandWindow(writeFileAtomically(path, bytes) ? "matrix saved to " + path + "\n"
-                                                           : path + ": cannot be written\n");
+    const std::string failed = writeFileAtomically(path, bytes);
+    appendToCommandWindow(failed.empty() ? "matrix saved to " + path + "\n" : failed + "\n");
 }
 
 void TessaraguiFrame::OnSaveDataList(wxCommandEvent&) {
@@ -41,8 +41,8 @@ void TessaraguiFrame::OnSaveDataList(wxCommandEvent&) {
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     const std::string path = chosenPath(dialog);
-    appendToCommandWindow(writeFileAtomically(path, dataListText(loadedStructures)) ? "data list saved to " + path + "\n"
-                                                                                     : path + ": cannot be written\n");
+    const std::string failed = writeFileAtomically(path, dataListText(loadedStructures));
+    appendToCommandWindow(failed.empty() ? "data list saved to " + path + "\n" : failed + "\n");
 }
 
 bool TessaraguiFrame::savePicturePng(const std::string& path) {

@@ -4,6 +4,7 @@
 #include "app/tessaragui_frame.h"
 #include "model/data_list_text.h"
 #include "app/wx_text.h"
+#include "io/run_log.h"
 #include "similarity/matrix_text.h"
 #include "view/draw_cluster.h"
 
@@ -36,6 +37,9 @@ void TessaraguiFrame::runSimilarityCommand(SimilarityMethod method) {
     }
     if (result.cancelled) return;
     for (const std::string& problem : result.problems) appendToCommandWindow(problem + "\n");
+    for (const std::string& failure : result.writeFailures) appendToCommandWindow(failure + "\n");
+    const std::string logFailure = takeRunLogFailure();
+    if (!logFailure.empty()) appendToCommandWindow(logFailure + "\n");
     printSimilarityMatrix(info.title, result.matrix);
 }
 

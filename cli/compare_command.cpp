@@ -15,6 +15,7 @@
 
 #include "cli/json_text.h"
 #include "io/atomic_file.h"
+#include "io/run_log.h"
 #include "io/default_structure_set.h"
 #include "io/directory_scan.h"
 #include "io/structure_paths.h"
@@ -359,7 +360,13 @@ std::string neighboursCsv(const std::vector<LoadedStructure>& structures, const 
 std::string duplicatesText(const std::vector<LoadedStructure>& structures, const SimilarityResult& result, float below);
 
 
-bool writeText(const std::string& path, const std::string& text) { return writeFileAtomically(path, text); }
+// Writes one output; a failure gives its reason line and makes the run fail.
+void writeOutput(const std::string& path, const std::string& text, std::ostream& err, int& status) {
+    const std::string failed = writeFileAtomically(path, text);
+    if (failed.empty()) return;
+    err << failed << "\n";
+    status = 1;
+}
 
 // `file.csv` becomes `file-pdf.csv` when every method writes its own.
 std::string perMethodPath(const std::string& path, SimilarityMethod method, bool allMethods) {
@@ -491,6 +498,8 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         const SimilarityResult& result = results[m];
         const SimilarityMethodInfo& info = methodInfo(method);
         for (const std::string& line : result.problems) err << line << "\n";
+        for (const std::string& line : result.writeFailures) err << line << "\n";
+        if (!result.writeFailures.empty()) status = 1;
         if (request.json) {
             if (m > 0) out << ", ";
             printJson(method, settingsFor(request, method), request, structures, result, out);
@@ -508,32 +517,31 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
             err << "\n";
         }
         const std::string csv = perMethodPath(request.csv, method, request.allMethods);
-        if (!csv.empty() && !writeText(csv, csvText(structures, result.matrix))) {
-            err << csv << ": cannot be written\n";
-            status = 1;
-        }
+        if (!csv.empty()) writeOutput(csv, csvText(structures, result.matrix), err, status);
         const std::string npy = perMethodPath(request.npy, method, request.allMethods);
-        if (!npy.empty() && !writeText(npy, npyBytes(result.matrix))) {
-            err << npy << ": cannot be written\n";
-            status = 1;
-        }
+        if (!npy.empty()) writeOutput(npy, npyBytes(result.matrix), err, status);
         std::vector<std::string> names;
         for (const LoadedStructure& s : structures) names.push_back(s.fileName);
         const std::string svg = perMethodPath(request.dendrogram, method, request.allMethods);
-        if (!svg.empty() && !writeText(svg, plotSvg(namedDendrogram(result.clustering, names, info.title), info.title))) {
-            err << svg << ": cannot be written\n";
-            status = 1;
-        }
+        if (!svg.empty())
+            writeOutput(svg, plotSvg(namedDendrogram(result.clustering, names, info.title), info.title), err, status);
         const std::string heat = perMethodPath(request.heatmap, method, request.allMethods);
         if (!heat.empty()) {
             const std::vector<int> order = dendrogramLeafOrder(result.clustering, structures.size());
-            if (!writeText(heat, plotSvg(heatMap(result.matrix, order, names, info.title), info.title))) {
-                err << heat << ": cannot be written\n";
-                status = 1;
-            }
+            writeOutput(heat, plotSvg(heatMap(result.matrix, order, names, info.title), info.title), err, status);
         }
     }
     if (request.json) out << (request.allMethods ? "]}\n" : "\n");
+    const std::string logFailure = takeRunLogFailure();
+    if (!logFailure.empty()) {
+        err << logFailure << "\n";
+        status = 1;
+    }
+    // Standard output to a full disk or a closed pipe is an output that failed too.
+    if (!out.flush()) {
+        err << "standard output: cannot be written\n";
+        status = 1;
+    }
     if (request.strict && failed > 0) {
         err << failed << " file(s) or path(s) could not be read (--strict)\n";
         return 1;

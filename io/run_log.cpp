@@ -3,7 +3,10 @@
 #include "io/run_log_capture.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -11,6 +14,20 @@ namespace {
 std::atomic<bool> logEnabled{true};
 std::string logFile = "log.txt";  // set before any thread logs
 thread_local RunLogCapture* activeCapture = nullptr;
+std::mutex fileMutex;  // batch runs log from worker threads; keep their lines whole
+std::string failure;   // the first since the file was set
+bool failureTaken = false;
+
+// log.txt → log.1.txt
+std::string rotatedName(const std::string& path) {
+    const std::filesystem::path p(path);
+    return (p.parent_path() / (p.stem().string() + ".1" + p.extension().string())).string();
+}
+
+void noteFailure(const std::string& what, int error) {
+    if (failure.empty()) failure = logFile + ": " + what + ": " + std::strerror(error);
+}
+
 }  // namespace
 
 RunLogCapture::RunLogCapture() : previous_(activeCapture) { activeCapture = this; }
@@ -20,7 +37,19 @@ std::vector<std::string> RunLogCapture::takeLines() { return std::move(lines_); 
 
 void setRunLogEnabled(bool enabled) { logEnabled = enabled; }
 bool runLogEnabled() { return logEnabled; }
-void setRunLogFile(const std::string& path) { logFile = path; }
+void setRunLogFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(fileMutex);
+    logFile = path;
+    failure.clear();
+    failureTaken = false;
+}
+
+std::string takeRunLogFailure() {
+    std::lock_guard<std::mutex> lock(fileMutex);
+    if (failureTaken || failure.empty()) return "";
+    failureTaken = true;
+    return failure;
+}
 const std::string& runLogFile() { return logFile; }
 
 void appendToLog(const std::string& message) {
@@ -29,12 +58,19 @@ void appendToLog(const std::string& message) {
         activeCapture->lines_.push_back(message);
         return;
     }
-    // Batch runs log from worker threads; keep their lines whole.
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(fileMutex);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(logFile, ec);
+    if (!ec && size > static_cast<std::uintmax_t>(logRotationBytes) &&
+        std::rename(logFile.c_str(), rotatedName(logFile).c_str()) != 0)
+        noteFailure("cannot be rotated to " + rotatedName(logFile), errno);
     std::FILE* file = std::fopen(logFile.c_str(), "a");
-    if (!file) return;
-    std::fputs(message.c_str(), file);
-    std::fputc('\n', file);
-    std::fclose(file);
+    if (!file) {
+        noteFailure("cannot be appended to", errno);
+        return;
+    }
+    int error = 0;
+    if (std::fputs(message.c_str(), file) < 0 || std::fputc('\n', file) == EOF) error = errno ? errno : EIO;
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+    if (error != 0) noteFailure("cannot be appended to", error);
 }

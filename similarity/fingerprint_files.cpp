@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "io/atomic_file.h"
+
 namespace {
 
 // Formats into a growing buffer, then writes it in one piece.
@@ -21,12 +23,7 @@ public:
         }
     }
     void add(char c) { text_.push_back(c); }
-    void writeTo(const std::string& name) const {
-        std::FILE* file = std::fopen(name.c_str(), "w");
-        if (!file) return;
-        std::fwrite(text_.data(), 1, text_.size(), file);
-        std::fclose(file);
-    }
+    std::string writeTo(const std::string& name) const { return writeFileAtomically(name, text_); }
 
 private:
     std::string text_;
@@ -36,45 +33,45 @@ double sampleDistance(std::size_t index, float step) { return double(index) * do
 
 }  // namespace
 
-void writeProfileFile(const std::string& name, const std::vector<float>& profile, float step) {
+std::string writeProfileFile(const std::string& name, const std::vector<float>& profile, float step) {
     TextBuffer text;
     for (std::size_t j = 0; j < profile.size(); ++j)
         text.add("%0.4f %0.3f\n", sampleDistance(j, step), double(profile[j]));
-    text.writeTo(name);
+    return text.writeTo(name);
 }
 
-void writePdfFile(const std::string& name, float slope, const std::vector<float>& corrected,
+std::string writePdfFile(const std::string& name, float slope, const std::vector<float>& corrected,
                   const std::vector<float>& g, float step) {
     TextBuffer text;
     text.add("%0.4f\n", double(slope));
     for (std::size_t j = 0; j < corrected.size(); ++j)
         text.add("%0.4f %0.3f %0.3f\n", sampleDistance(j, step), double(corrected[j]),
                  j < g.size() ? double(g[j]) : 0.0);
-    text.writeTo(name);
+    return text.writeTo(name);
 }
 
-void writeAngleFieldFile(const std::string& name, const std::vector<std::vector<float>>& field) {
+std::string writeAngleFieldFile(const std::string& name, const std::vector<std::vector<float>>& field) {
     TextBuffer text;
     for (const std::vector<float>& row : field) {
         for (float value : row) text.add("%0.3f ", double(value));
         text.add('\n');
     }
-    text.writeTo(name);
+    return text.writeTo(name);
 }
 
-void writeHistogramFile(const std::string& name, const std::vector<float>& bins, float binWidth) {
+std::string writeHistogramFile(const std::string& name, const std::vector<float>& bins, float binWidth) {
     TextBuffer text;
     for (std::size_t i = 0; i < bins.size(); ++i)
         text.add("%5.3f - %5.3f  %15.2f\n", double(i) * double(binWidth), double(i + 1) * double(binWidth),
                  double(bins[i]));
-    text.writeTo(name);
+    return text.writeTo(name);
 }
 
-void writeCumulativeHistogramFile(const std::string& name, const std::vector<float>& bins, float binWidth) {
+std::string writeCumulativeHistogramFile(const std::string& name, const std::vector<float>& bins, float binWidth) {
     TextBuffer text;
     for (std::size_t i = 0; i < bins.size(); ++i)
         text.add("0 - %5.3f  %15.2f\n", double(i) * double(binWidth), double(bins[i]));
-    text.writeTo(name);
+    return text.writeTo(name);
 }
 
 std::string fingerPrintFileName(const char* format, int id) {

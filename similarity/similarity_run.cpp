@@ -38,6 +38,7 @@ struct Described {
     std::vector<float> curve;
     std::vector<std::vector<float>> field;
     std::string problem;
+    std::string writeFailure;  // the fingerprint file's, when asked for and not written
     std::vector<std::string> logLines;
 };
 
@@ -64,7 +65,7 @@ void describeByTriangles(const LoadedStructure& structure, const Parameters& p, 
     fp.setSharpness(field.sharpness);
     fp.compute();
     out.problem = fp.environment().problem();
-    if (!file.empty()) writeAngleFieldFile(file, fp.field());
+    if (!file.empty()) out.writeFailure = writeAngleFieldFile(file, fp.field());
     out.field = fp.field();
 }
 
@@ -81,7 +82,7 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
             fp.setParameters(p.step, 1.0f, p.sharpness);
             fp.compute();
             out.problem = fp.environment().problem();
-            if (write) writeProfileFile(file, fp.profile(), fp.step());
+            if (write) out.writeFailure = writeProfileFile(file, fp.profile(), fp.step());
             out.curve = fp.profile();
             break;
         }
@@ -93,7 +94,9 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
             fp.compute(optimize);
             out.problem = fp.environment().problem();
             // Without the baseline fit the file still carries G(r): slope 0, nothing subtracted.
-            if (write) writePdfFile(file, optimize ? fp.slope() : 0.0f, optimize ? fp.corrected() : fp.g(), fp.g(), fp.step());
+            if (write)
+                out.writeFailure = writePdfFile(file, optimize ? fp.slope() : 0.0f, optimize ? fp.corrected() : fp.g(),
+                                                fp.g(), fp.step());
             out.curve = optimize ? fp.corrected() : fp.g();
             break;
         }
@@ -105,11 +108,11 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
             if (p.method == SimilarityMethod::Histogram) {
                 fp.computeHistograms();
                 out.curve = weights ? fp.weighted() : fp.counts();
-                if (write) writeHistogramFile(file, out.curve, fp.binWidth());
+                if (write) out.writeFailure = writeHistogramFile(file, out.curve, fp.binWidth());
             } else {
                 fp.computeCumulativeHistograms();
                 out.curve = weights ? fp.cumulativeWeighted() : fp.cumulativeCounts();
-                if (write) writeCumulativeHistogramFile(file, out.curve, fp.binWidth());
+                if (write) out.writeFailure = writeCumulativeHistogramFile(file, out.curve, fp.binWidth());
             }
             out.problem = fp.environment().problem();
             break;
@@ -205,6 +208,7 @@ FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structure
         Described& d = described[i];
         appendCompared(d, p, set.rows.length, set.rows.values);
         if (!d.problem.empty()) set.problems.push_back(structures[i].fileName + ": " + d.problem);
+        if (!d.writeFailure.empty()) set.writeFailures.push_back(d.writeFailure);
         set.logLines.insert(set.logLines.end(), d.logLines.begin(), d.logLines.end());
         d = Described{};
     }
@@ -275,6 +279,7 @@ SimilarityResult runComparison(const std::vector<LoadedStructure>& structures, S
         if (request.duplicates) result.duplicates = pairs.groups(distance);
     }
     result.problems = std::move(set.problems);
+    result.writeFailures = std::move(set.writeFailures);
     for (const std::string& line : set.logLines) appendToLog(line);
     if (method == SimilarityMethod::DistanceAngle) {
         const long elapsed = static_cast<long>(

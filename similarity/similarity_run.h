@@ -39,6 +39,7 @@ struct SimilarityResult {
     bool cancelled = false;             // stopped by the user: no matrix, nothing logged
     SimilarityMatrix matrix;            // n × n, row and column k for structure k
     std::vector<std::string> problems;  // structures that could not be described, one line each
+    std::vector<std::string> writeFailures;  // fingerprint files asked for and not written, with the reasons
     Clustering clustering;              // when asked for
     std::vector<std::vector<Neighbour>> neighbours;  // when asked for, per structure
     // When asked for: with the matrix, the groups the dendrogram joins below the
@@ -64,6 +65,7 @@ struct FingerprintSet {
     MeasureForm form = MeasureForm::Ratio;
     FingerprintRows rows;
     std::vector<std::string> problems;  // structures that could not be described, one line each
+    std::vector<std::string> writeFailures;  // fingerprint files not written, with the reasons
     std::vector<std::string> logLines;  // the run-log lines of the descriptions, in structure order
     bool cancelled = false;
 };

@@ -8,6 +8,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 
 #include "io/atomic_file.h"
 #include "plot/dendrogram_layout.h"
@@ -84,7 +85,7 @@ wxSize DrawCluster::diagramSize() const {
     return {visible.x, dendrogramHeight(matrix.size(), visible.y, rowPitch())};
 }
 
-bool DrawCluster::saveDiagramSvg(const std::string& path) const {
+std::string DrawCluster::saveDiagramSvg(const std::string& path) const {
     return writeFileAtomically(path, plotSvg(namedDendrogram(clustering, names, title), title));
 }
 
@@ -103,7 +104,9 @@ void DrawCluster::OnSaveDiagram(wxCommandEvent&) {
     wxFileDialog dialog(this, "Save diagram", wxEmptyString, "diagram.svg", "SVG (*.svg)|*.svg",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
-    saveDiagramSvg((dialog.GetDirectory() + wxFileName::GetPathSeparator() + dialog.GetFilename()).ToStdString(wxConvUTF8));
+    const std::string failed =
+        saveDiagramSvg((dialog.GetDirectory() + wxFileName::GetPathSeparator() + dialog.GetFilename()).ToStdString(wxConvUTF8));
+    if (!failed.empty()) wxMessageBox(wxString::FromUTF8(failed.c_str()), "Save diagram", wxOK | wxICON_ERROR, this);
 }
 
 int DrawCluster::rowAt(int y, const wxSize& size) const {

@@ -29,8 +29,9 @@ public:
     const SimilarityMatrix& similarityMatrix() const { return matrix; }
     const std::vector<MergePair>& mergePairs() const { return merges; }
 
-    // The diagram with every structure named, as SVG (the core's picture for files).
-    bool saveDiagramSvg(const std::string& path) const;
+    // The diagram with every structure named, as SVG (the core's picture for
+    // files); "" when saved, else the reason.
+    std::string saveDiagramSvg(const std::string& path) const;
     // Opens a window with the matrix as a heat map in the diagram's order.
     void showHeatMap();
     // The surface the diagram is laid out on: the visible width, and the

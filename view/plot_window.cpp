@@ -8,6 +8,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 
 #include "io/atomic_file.h"
 
@@ -80,11 +81,13 @@ PlotWindow::PlotWindow(wxWindow* parent, const wxString& title, Plot plot)
     Show(true);
 }
 
-bool PlotWindow::saveSvg(const std::string& path) const { return writeFileAtomically(path, plotSvg(plot_, title_)); }
+std::string PlotWindow::saveSvg(const std::string& path) const { return writeFileAtomically(path, plotSvg(plot_, title_)); }
 
 void PlotWindow::OnSave(wxCommandEvent&) {
     wxFileDialog dialog(this, "Save picture", wxEmptyString, "picture.svg", "SVG (*.svg)|*.svg",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
-    saveSvg((dialog.GetDirectory() + wxFileName::GetPathSeparator() + dialog.GetFilename()).ToStdString(wxConvUTF8));
+    const std::string failed =
+        saveSvg((dialog.GetDirectory() + wxFileName::GetPathSeparator() + dialog.GetFilename()).ToStdString(wxConvUTF8));
+    if (!failed.empty()) wxMessageBox(wxString::FromUTF8(failed.c_str()), "Save picture", wxOK | wxICON_ERROR, this);
 }

@@ -18,8 +18,8 @@ class PlotWindow : public wxFrame {
 public:
     PlotWindow(wxWindow* parent, const wxString& title, Plot plot);
     const Plot& plot() const { return plot_; }
-    // Writes the plot's SVG; false when the file cannot be written.
-    bool saveSvg(const std::string& path) const;
+    // Writes the plot's SVG.
+    std::string saveSvg(const std::string& path) const;  // "" when saved, else the reason
 
 private:
     void OnSave(wxCommandEvent& event);

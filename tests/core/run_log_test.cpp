@@ -20,9 +20,11 @@ TEST(RunLog, AppendsOneLinePerMessageAndKeepsEarlierLines) {
     EXPECT_EQ(text.str(), "earlier run\nstarting readCifFile function: a.cif\nfail()\nends in its own break\n\n");
 }
 
-TEST(RunLog, UnwritableDirectoryDropsMessagesSilently) {
+TEST(RunLog, AnUnwritableLogKeepsItsReason) {
     ScratchDirectory dir;
+    setRunLogFile("log.txt");
     std::filesystem::create_directory("log.txt");  // a directory where the file should be
     appendToLog("lost");
     EXPECT_TRUE(std::filesystem::is_directory("log.txt"));
+    EXPECT_EQ(takeRunLogFailure(), "log.txt: cannot be appended to: Is a directory");
 }

@@ -136,7 +136,7 @@ TEST(DrawCluster, SavesTheNamedDiagramAndShowsTheHeatMap) {
     DrawCluster* window =
         new DrawCluster(nullptr, "FingerPrint similarity", wxDefaultPosition, wxSize(400, 300), kThree, names);
     const std::string svg = "cluster-test.svg", heat = "heat-test.svg";
-    ASSERT_TRUE(window->saveDiagramSvg(svg));
+    ASSERT_EQ(window->saveDiagramSvg(svg), "");
     std::ifstream in(svg);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.rfind("<?xml", 0), 0u);
@@ -149,7 +149,7 @@ TEST(DrawCluster, SavesTheNamedDiagramAndShowsTheHeatMap) {
         if (auto* p = dynamic_cast<PlotWindow*>(child)) map = p;
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->IsShown());
-    ASSERT_TRUE(map->saveSvg(heat));
+    ASSERT_EQ(map->saveSvg(heat), "");
     std::ifstream heatIn(heat);
     const std::string heatText((std::istreambuf_iterator<char>(heatIn)), std::istreambuf_iterator<char>());
     EXPECT_NE(heatText.find(">rutile.cif</text>"), std::string::npos);
