@@ -1,10 +1,16 @@
-// FOX XML input, read line by line in the layout FOX writes: one element per
-// line, attributes in double quotes.
+// FOX XML input, read element by element (expat): the same file pretty-printed
+// or written on one line reads alike, and a file that is not well-formed XML
+// (cut off, an element left open) is refused with the parser's reason and
+// line instead of being read in part.
+#include <expat.h>
+
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <fstream>
 #include <istream>
+#include <map>
+#include <memory>
+#include <optional>
 
 #include "io/cell_check.h"
 #include "io/input_file.h"
@@ -14,56 +20,73 @@
 #include "io/rhombohedral_axes.h"
 #include "io/run_log.h"
 #include "io/structure_reader.h"
-#include "io/xml_syntax.h"
 
 namespace {
 
-bool contains(const std::string& line, const char* text) { return line.find(text) != std::string::npos; }
+// Quaternions this close to unit length are normalised; farther ones are no rotation.
+constexpr double kUnitTolerance = 1e-3;
 
-bool nextLine(std::istream& in, std::string& line) { return readLine(in, line); }
+struct Element {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string text;  // of Par elements only
+
+    std::string attribute(const std::string& key) const {
+        const auto found = attributes.find(key);
+        return found == attributes.end() ? std::string() : found->second;
+    }
+};
+
+// An atom until its element ends: attribute coordinates, or Par children.
+struct PendingAtom {
+    std::optional<float> coordinate[3];
+    std::optional<float> occupancy;
+};
+
+// A molecule until its element ends: its atoms are placed then, so that the
+// order of its children does not matter.
+struct PendingMolecule {
+    std::string name;
+    float quaternion[4] = {1, 0, 0, 0};
+    float position[3] = {0, 0, 0};
+    std::string refusal;  // why its atoms cannot be placed
+    std::vector<AtomSite> atoms;  // Cartesian, relative to the molecule, not yet turned
+};
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
 
 class FoxParser {
 public:
     FoxParser(std::istream& in, ReadNotes& notes) : in_(in), notes_(notes) {}
 
     CrystalStructure parse() {
-        std::string line;
-        while (nextLine(in_, line)) {
-            if (contains(line, "<Crystal")) {
-                if (!structure_.originalAtoms().empty()) {
-                    // A second crystal is another structure: its atoms must not join the first one's.
-                    appendToLog("readFoxXMLFile: crystals after the first ignored");
-                    notes_.problems.push_back("crystals after the first ignored");
-                    break;
-                }
-                resetCrystal();
-                spaceGroup_ = extractXmlAttribute(line, "SpaceGroup");
-                appendToLog("Space group: " + spaceGroup_);
+        const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
+            XML_ParserCreate(nullptr), &XML_ParserFree);
+        if (!parser) {
+            notes_.problems.push_back("out of memory for the XML parser; nothing read");
+            return CrystalStructure();
+        }
+        parser_ = parser.get();
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(parser_, &FoxParser::onStart, &FoxParser::onEnd);
+        XML_SetCharacterDataHandler(parser_, &FoxParser::onText);
+        std::vector<char> buffer(1 << 16);
+        bool finished = false;
+        while (!finished) {
+            in_.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            const auto got = static_cast<int>(in_.gcount());
+            finished = got == 0 || !in_;
+            if (XML_Parse(parser_, buffer.data(), got, finished) != XML_STATUS_OK) {
+                if (stopped_) break;  // the rest of the file holds crystals after the first
+                notes_.problems.push_back("not well-formed XML at line " +
+                                          std::to_string(XML_GetCurrentLineNumber(parser_)) + ": " +
+                                          XML_ErrorString(XML_GetErrorCode(parser_)) + "; nothing read");
+                return CrystalStructure();
             }
-            static const char* const cellNames[5] = {"\"a\"", "\"b\"", "\"c\"", "\"alpha\"", "\"beta\""};
-            for (int k = 0; k < 5; ++k)
-                if (contains(line, cellNames[k])) cell_[k] = parseFloat(extractXmlText(line));
-            if (contains(line, "\"gamma\"")) {
-                if (cellSet_) {
-                    // Each repetition would add the whole group's operations once more.
-                    if (!repeatedCellNoted_) notes_.problems.push_back("repeated cell angle gamma ignored");
-                    repeatedCellNoted_ = true;
-                } else {
-                    cell_[5] = parseFloat(extractXmlText(line));
-                    structure_.setCell(cell_[0], cell_[1], cell_[2], cell_[3], cell_[4], cell_[5]);
-                    structure_.setSpaceGroup(onRhombohedralAxesIfCellIs(spaceGroup_, cell_));
-                    cellSet_ = true;
-                }
-            }
-            if (contains(line, "<Quaternion"))
-                for (int k = 0; k < 4; ++k)
-                    quaternion_[k] = parseFloat(extractXmlAttribute(line, "Q" + std::to_string(k)));
-            static const char* const positionNames[3] = {"Name=\"x\"", "Name=\"y\"", "Name=\"z\""};
-            for (int k = 0; k < 3; ++k)
-                if (contains(line, positionNames[k])) position_[k] = parseFloat(extractXmlText(line));
-            if (contains(line, "<Molecule")) insideMolecule_ = !contains(line, "/>");
-            if (contains(line, "</Molecule")) insideMolecule_ = false;
-            if (contains(line, "<Atom")) readAtom(line);
         }
         const std::string cellProblem = describeInvalidCell(structure_);
         if (!cellProblem.empty() && !structure_.originalAtoms().empty()) notes_.problems.push_back(cellProblem);
@@ -71,72 +94,194 @@ public:
     }
 
 private:
+    static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+        static_cast<FoxParser*>(self)->start(name, attributes);
+    }
+    static void XMLCALL onEnd(void* self, const XML_Char* name) { static_cast<FoxParser*>(self)->end(name); }
+    static void XMLCALL onText(void* self, const XML_Char* text, int length) {
+        auto& parser = *static_cast<FoxParser*>(self);
+        // Only parameters carry text that is read; a bound keeps a huge text node harmless.
+        if (!parser.stack_.empty() && parser.stack_.back().name == "Par" && parser.stack_.back().text.size() < 4096)
+            parser.stack_.back().text.append(text, static_cast<std::size_t>(length));
+    }
+
+    std::string parentName() const { return stack_.size() >= 2 ? stack_[stack_.size() - 2].name : std::string(); }
+
+    void start(const std::string& name, const XML_Char** attributes) {
+        Element element{name, {}, {}};
+        for (int k = 0; attributes[k] && attributes[k + 1]; k += 2) element.attributes[attributes[k]] = attributes[k + 1];
+        stack_.push_back(std::move(element));
+        const Element& e = stack_.back();
+        if (name == "Crystal") {
+            if (!structure_.originalAtoms().empty()) {
+                // A second crystal is another structure: its atoms must not join the first one's.
+                appendToLog("readFoxXMLFile: crystals after the first ignored");
+                notes_.problems.push_back("crystals after the first ignored");
+                stopped_ = true;
+                XML_StopParser(parser_, XML_FALSE);
+                return;
+            }
+            resetCrystal();
+            spaceGroup_ = e.attribute("SpaceGroup");
+            appendToLog("Space group: " + spaceGroup_);
+        } else if (name == "Molecule") {
+            molecule_ = PendingMolecule{e.attribute("Name"), {1, 0, 0, 0}, {0, 0, 0}, {}, {}};
+        } else if (name == "Quaternion" && parentName() == "Molecule" && molecule_) {
+            for (int k = 0; k < 4; ++k) molecule_->quaternion[k] = parseFloat(e.attribute("Q" + std::to_string(k)));
+        } else if (name == "Atom") {
+            atom_ = PendingAtom{};
+            static const char* const names[3] = {"x", "y", "z"};
+            for (int k = 0; k < 3; ++k)
+                if (!e.attribute(names[k]).empty()) atom_.coordinate[k] = parseFloat(e.attribute(names[k]));
+            if (!e.attribute("Occup").empty()) atom_.occupancy = parseFloat(e.attribute("Occup"));
+        }
+    }
+
+    void end(const std::string& name) {
+        if (stack_.empty()) return;
+        const std::string parent = parentName();
+        const Element element = std::move(stack_.back());
+        if (name == "Par") parameter(element, parent);
+        else if (name == "Atom") atom(element, parent);
+        else if (name == "Molecule") placeMolecule();
+        stack_.pop_back();
+    }
+
+    void parameter(const Element& par, const std::string& parent) {
+        const std::string key = par.attribute("Name");
+        const float value = parseFloat(trimmed(par.text));
+        static const char* const axes[3] = {"x", "y", "z"};
+        if (parent == "Crystal") {
+            static const char* const cellNames[5] = {"a", "b", "c", "alpha", "beta"};
+            for (int k = 0; k < 5; ++k)
+                if (key == cellNames[k]) cell_[k] = value;
+            if (key == "gamma") setCell(value);
+        } else if (parent == "Molecule" && molecule_) {
+            for (int k = 0; k < 3; ++k)
+                if (key == axes[k]) molecule_->position[k] = value;
+        } else if (parent == "Atom") {
+            for (int k = 0; k < 3; ++k)
+                if (key == axes[k]) atom_.coordinate[k] = value;
+            if (key == "Occup") atom_.occupancy = value;
+        }
+    }
+
+    void setCell(float gamma) {
+        if (cellSet_) {
+            // Each repetition would add the whole group's operations once more.
+            if (!repeatedCellNoted_) notes_.problems.push_back("repeated cell angle gamma ignored");
+            repeatedCellNoted_ = true;
+            return;
+        }
+        cell_[5] = gamma;
+        structure_.setCell(cell_[0], cell_[1], cell_[2], cell_[3], cell_[4], cell_[5]);
+        structure_.setSpaceGroup(onRhombohedralAxesIfCellIs(spaceGroup_, cell_));
+        cellSet_ = true;
+    }
+
+    void atom(const Element& element, const std::string& parent) {
+        const std::string label = element.attribute("Name");
+        static const char* const names[3] = {"x", "y", "z"};
+        float p[3];
+        for (int k = 0; k < 3; ++k) {
+            if (!atom_.coordinate[k]) {
+                notes_.problems.push_back("atom " + label + " skipped: no " + names[k] + " coordinate");
+                return;
+            }
+            p[k] = *atom_.coordinate[k];
+            if (!std::isfinite(p[k])) {
+                notes_.problems.push_back("atom " + label + " skipped: coordinate not a finite number");
+                return;
+            }
+        }
+        AtomSite site(p[0], p[1], p[2], label, element.attribute("ScattPow"));
+        if (atom_.occupancy) {
+            const std::optional<float> o = checkedOccupancy(label, *atom_.occupancy, notes_);
+            if (!o) return;
+            site.setOccupancy(*o);
+        }
+        // Molecule atoms are Cartesian, relative to the molecule: placed when it ends.
+        if (parent == "Molecule" && molecule_) molecule_->atoms.push_back(site);
+        else structure_.addAtom(site);  // a lone atom is written in fractional coordinates already
+    }
+
+    // Turns each atom by the molecule's orientation, converts it to fractional
+    // coordinates and offsets it by the molecule's position.
+    void placeMolecule() {
+        if (!molecule_) return;
+        PendingMolecule m = std::move(*molecule_);
+        molecule_.reset();
+        if (m.atoms.empty()) return;
+        const std::string refusal = orientationProblem(m);
+        if (!refusal.empty()) {
+            notes_.problems.push_back("molecule " + m.name + " skipped (" + std::to_string(m.atoms.size()) +
+                                      " atoms): " + refusal);
+            return;
+        }
+        for (AtomSite& site : m.atoms) {
+            float p[3] = {site.x(), site.y(), site.z()};
+            rotateByQuaternion(p[0], p[1], p[2], m.quaternion[0], m.quaternion[1], m.quaternion[2], m.quaternion[3]);
+            float fractional[3];
+            structure_.cartesianToFrac(p[0], p[1], p[2], fractional);
+            site.setXYZ(fractional[0] + m.position[0], fractional[1] + m.position[1], fractional[2] + m.position[2]);
+            structure_.addAtom(site);
+        }
+    }
+
+    // Normalises a quaternion of nearly unit length; "" when the molecule can be placed.
+    static std::string orientationProblem(PendingMolecule& m) {
+        double norm = 0;
+        for (float q : m.quaternion) norm += double(q) * double(q);
+        norm = std::sqrt(norm);
+        if (!std::isfinite(norm)) return "its orientation quaternion is not a finite number";
+        if (norm < 1e-6) return "its orientation quaternion has length 0";
+        if (std::fabs(norm - 1) > kUnitTolerance)
+            return "its orientation quaternion has length " + number(norm) + ", not 1: it would scale the molecule by " +
+                   number(norm * norm);
+        for (float& q : m.quaternion) q = static_cast<float>(double(q) / norm);
+        for (float v : m.position)
+            if (!std::isfinite(v)) return "its position is not a finite number";
+        return "";
+    }
+
+    static std::string trimmed(const std::string& text) {
+        const auto first = text.find_first_not_of(" \t\r\n");
+        if (first == std::string::npos) return "";
+        return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    }
+
     void resetCrystal() {
         structure_ = CrystalStructure();
         spaceGroup_.clear();
         std::fill(std::begin(cell_), std::end(cell_), 0.0f);
-        std::fill(std::begin(position_), std::end(position_), 0.0f);
-        quaternion_[0] = 1;
-        quaternion_[1] = quaternion_[2] = quaternion_[3] = 0;
-        insideMolecule_ = cellSet_ = false;
-    }
-
-    void readAtom(const std::string& line) {
-        const std::string label = extractXmlAttribute(line, "Name");
-        const std::string type = extractXmlAttribute(line, "ScattPow");
-        float p[3];
-        if (contains(line, "/>")) {
-            static const char* const names[3] = {"x", "y", "z"};
-            for (int k = 0; k < 3; ++k) p[k] = parseFloat(extractXmlAttribute(line, names[k]));
-        } else {
-            // The coordinates follow on three lines of their own, in x, y, z order.
-            std::string coordinate;
-            for (float& value : p) value = nextLine(in_, coordinate) ? parseFloat(extractXmlText(coordinate)) : 0.0f;
-        }
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
-            notes_.problems.push_back("atom " + label + " skipped: coordinate not a finite number");
-            return;
-        }
-        if (insideMolecule_) {
-            // Molecule atoms are Cartesian, relative to the molecule: turn, convert, offset.
-            rotateByQuaternion(p[0], p[1], p[2], quaternion_[0], quaternion_[1], quaternion_[2], quaternion_[3]);
-            float fractional[3];
-            structure_.cartesianToFrac(p[0], p[1], p[2], fractional);
-            for (int k = 0; k < 3; ++k) p[k] = fractional[k] + position_[k];
-        }
-        // A lone atom is written in fractional coordinates already.
-        AtomSite atom(p[0], p[1], p[2], label, type);
-        const std::string occupancy = extractXmlAttribute(line, "Occup");
-        if (!occupancy.empty()) {
-            const std::optional<float> o = checkedOccupancy(label, parseFloat(occupancy), notes_);
-            if (!o) return;
-            atom.setOccupancy(*o);
-        }
-        structure_.addAtom(atom);
+        molecule_.reset();
+        cellSet_ = false;
     }
 
     std::istream& in_;
     ReadNotes& notes_;
+    XML_Parser parser_ = nullptr;
+    bool stopped_ = false;
+    std::vector<Element> stack_;
     CrystalStructure structure_;
     std::string spaceGroup_;
     float cell_[6] = {};
-    float quaternion_[4] = {1, 0, 0, 0};
-    float position_[3] = {};
-    bool insideMolecule_ = false;
+    std::optional<PendingMolecule> molecule_;
+    PendingAtom atom_;
     bool cellSet_ = false;
     bool repeatedCellNoted_ = false;
 };
 
+CrystalStructure parseFox(std::istream& stream, ReadNotes& notes) { return FoxParser(stream, notes).parse(); }
+
 }  // namespace
 
 CrystalStructure StructureReader::readFoxXMLStream(std::istream& in, const std::string& path, ReadNotes* notes) const {
-    return readLogged(&in, "starting readFoxXMLFile function: " + path, notes,
-                      [](std::istream& stream, ReadNotes& n) { return FoxParser(stream, n).parse(); });
+    return readLogged(&in, "starting readFoxXMLFile function: " + path, notes, parseFox);
 }
 
 CrystalStructure StructureReader::readFoxXMLFile(const std::string& path, ReadNotes* notes) const {
     std::string reason;
     const std::unique_ptr<std::istream> in = openStructureStream(path, &reason);
-    return readLogged(in.get(), "starting readFoxXMLFile function: " + path, notes,
-                      [](std::istream& stream, ReadNotes& n) { return FoxParser(stream, n).parse(); }, reason);
+    return readLogged(in.get(), "starting readFoxXMLFile function: " + path, notes, parseFox, reason);
 }

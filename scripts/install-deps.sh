@@ -7,6 +7,7 @@ packages=(
   g++ cmake make            # the build
   libopenblas-dev           # the similarity matrix as inner products
   zlib1g-dev                # gzip-compressed structure files
+  libexpat1-dev             # FOX XML files, read element by element
   pybind11-dev python3-dev  # the Python module
   python3-numpy python3-pytest  # its tests
   libgtest-dev              # tests

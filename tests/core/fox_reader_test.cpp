@@ -20,11 +20,15 @@ CrystalStructure readFox(const std::string& text, ReadNotes* notes = nullptr) {
     return StructureReader().readFoxXMLStream(in, "test.xml", notes);
 }
 
-std::string crystal(const std::string& body, const char* group = "P 1", const char* a = "10") {
-    return std::string("<ObjCryst>\n  <Crystal Name=\"t\" SpaceGroup=\"") + group + "\">\n" +
+std::string crystalElement(const std::string& body, const char* group = "P 1", const char* a = "10") {
+    return std::string("  <Crystal Name=\"t\" SpaceGroup=\"") + group + "\">\n" +
            "    <Par Name=\"a\">" + a + "</Par>\n    <Par Name=\"b\">10</Par>\n    <Par Name=\"c\">10</Par>\n" +
            "    <Par Name=\"alpha\">90</Par>\n    <Par Name=\"beta\">90</Par>\n    <Par Name=\"gamma\">90</Par>\n" +
-           body + "  </Crystal>\n</ObjCryst>\n";
+           body + "  </Crystal>\n";
+}
+
+std::string crystal(const std::string& body, const char* group = "P 1", const char* a = "10") {
+    return "<ObjCryst>\n" + crystalElement(body, group, a) + "</ObjCryst>\n";
 }
 
 std::string molecule(const char* quaternion, const char* atoms) {
@@ -70,7 +74,7 @@ TEST(FoxReader, MoleculeAtomsAreTurnedConvertedAndOffset) {
     } cases[] = {
         {"Q0=\"1\" Q1=\"0\" Q2=\"0\" Q3=\"0\"", 0.6f},  // identity
         {"Q0=\"0\" Q1=\"0\" Q2=\"0\" Q3=\"1\"", 0.4f},  // half turn about z
-        {"Q0=\"2\" Q1=\"0\" Q2=\"0\" Q3=\"0\"", 0.9f},  // not normalised: scales by 4
+        {"Q0=\"1.0005\" Q1=\"0\" Q2=\"0\" Q3=\"0\"", 0.6f},  // nearly unit: normalised
     };
     for (const auto& c : cases) {
         const CrystalStructure s = readFox(crystal(
@@ -106,10 +110,11 @@ TEST(FoxReader, LoneAtomsKeepTheirFractionalCoordinatesAndNamesMatchWhole) {
 
 TEST(FoxReader, OnlyTheFirstCrystalWithAtomsIsRead) {
     ScratchDirectory dir;
-    const std::string one = crystal("    <Atom Name=\"A\" ScattPow=\"C\" x=\"0.1\" y=\"0.1\" z=\"0.1\"/>\n", "P 1 21/c 1");
-    const std::string empty = crystal("", "F m -3 m");
+    const std::string one =
+        crystalElement("    <Atom Name=\"A\" ScattPow=\"C\" x=\"0.1\" y=\"0.1\" z=\"0.1\"/>\n", "P 1 21/c 1");
+    const std::string empty = crystalElement("", "F m -3 m");
     ReadNotes notes;
-    const CrystalStructure s = readFox(empty + one + one, &notes);
+    const CrystalStructure s = readFox("<ObjCryst>\n" + empty + one + one + "</ObjCryst>\n", &notes);
     EXPECT_EQ(s.symmetryOperations().size(), 4u);
     EXPECT_EQ(s.originalAtoms().size(), 1u);
     EXPECT_EQ(notes.problems, std::vector<std::string>{"crystals after the first ignored"});
@@ -143,4 +148,64 @@ TEST(FoxReader, MissingFileLogsFailAndGivesAnEmptyStructure) {
     std::stringstream text;
     text << log.rdbuf();
     EXPECT_EQ(text.str(), "starting readFoxXMLFile function: missing.xml\nfail()\n");
+}
+
+// Input that cannot be placed is refused with its reason, never read as
+// zeros or as a scaled or collapsed molecule.
+TEST(FoxReader, InsaneInputIsRefusedWithAReason) {
+    const char* const atom = "      <Atom Name=\"C1\" ScattPow=\"C\" x=\"1\" y=\"0\" z=\"0\" Occup=\"1\"/>\n";
+    const std::string whole = crystal(molecule("Q0=\"1\" Q1=\"0\" Q2=\"0\" Q3=\"0\"", atom));
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t atoms;
+        std::string problem;
+    } cases[] = {
+        {"zero quaternion", crystal(molecule("Q0=\"0\" Q1=\"0\" Q2=\"0\" Q3=\"0\"", atom)), 0,
+         "molecule m skipped (1 atoms): its orientation quaternion has length 0"},
+        {"quaternion scaled by 1000", crystal(molecule("Q0=\"1000\" Q1=\"0\" Q2=\"0\" Q3=\"0\"", atom)), 0,
+         "molecule m skipped (1 atoms): its orientation quaternion has length 1000, not 1: it would scale the "
+         "molecule by 1e+06"},
+        {"NaN quaternion", crystal(molecule("Q0=\"nan\" Q1=\"0\" Q2=\"0\" Q3=\"0\"", atom)), 0,
+         "molecule m skipped (1 atoms): its orientation quaternion is not a finite number"},
+        {"infinite position",
+         "<ObjCryst>" + crystalElement("    <Molecule Name=\"m\"><Par Name=\"x\">inf</Par>" + std::string(atom) +
+                                       "</Molecule>\n") + "</ObjCryst>",
+         0, "molecule m skipped (1 atoms): its position is not a finite number"},
+        {"NaN atom coordinate", crystal("    <Atom Name=\"A\" ScattPow=\"C\" x=\"nan\" y=\"0\" z=\"0\"/>\n"), 0,
+         "atom A skipped: coordinate not a finite number"},
+        {"lone atom without z", crystal("    <Atom Name=\"A\" ScattPow=\"C\"><Par Name=\"x\">0.1</Par>"
+                                        "<Par Name=\"y\">0.1</Par></Atom>\n"),
+         0, "atom A skipped: no z coordinate"},
+        {"cut mid-way", whole.substr(0, whole.find("<Atom") + 20), 0,
+         "not well-formed XML at line 14: unclosed token; nothing read"},
+        {"an Atom left open at the end", whole.substr(0, whole.find("</Molecule>")), 0,
+         "not well-formed XML at line 15: no element found; nothing read"},
+    };
+    for (const auto& c : cases) {
+        ReadNotes notes;
+        const CrystalStructure s = readFox(c.text, &notes);
+        EXPECT_EQ(s.originalAtoms().size(), c.atoms) << c.what;
+        EXPECT_EQ(notes.problems, std::vector<std::string>{c.problem}) << c.what;
+    }
+}
+
+// Valid XML on one line reads like the same file pretty-printed.
+TEST(FoxReader, OneLineFileReadsLikeThePrettyPrintedOne) {
+    if (!std::filesystem::exists(foxDirectory + "pbso4-joint.xml")) GTEST_SKIP() << "no FOX files at " << foxDirectory;
+    for (const char* name : {"Cimetidine.xml", "pbso4-joint.xml"}) {
+        std::ifstream in(foxDirectory + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string oneLine;
+        for (char c : text.str()) oneLine += (c == '\n' || c == '\r') ? ' ' : c;
+        const CrystalStructure pretty = readFox(text.str()), flat = readFox(oneLine);
+        ASSERT_EQ(flat.originalAtoms().size(), pretty.originalAtoms().size()) << name;
+        ASSERT_GT(flat.originalAtoms().size(), 0u);
+        for (std::size_t i = 0; i < flat.originalAtoms().size(); ++i) {
+            EXPECT_EQ(flat.originalAtoms()[i].label(), pretty.originalAtoms()[i].label());
+            EXPECT_EQ(flat.originalAtoms()[i].x(), pretty.originalAtoms()[i].x());
+            EXPECT_EQ(flat.originalAtoms()[i].z(), pretty.originalAtoms()[i].z());
+        }
+    }
 }
