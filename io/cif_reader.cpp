@@ -82,7 +82,10 @@ std::string firstWord(const std::string& line) {
     return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// Reads lines (LF, CR LF or CR ends), with one line of push-back.
+// Reads lines (LF, CR LF or CR ends), with one line of push-back. A CIF 2.0
+// triple-quoted string that goes on over several lines comes as one line
+// (joined with line breaks), so nothing inside it, "data_" included, is read
+// as syntax; so do the lines of a semicolon text field, returned as they are.
 class LineSource {
 public:
     explicit LineSource(std::istream& in) : in_(in) {}
@@ -92,15 +95,26 @@ public:
             pushed_.reset();
             return true;
         }
-        return readLine(in_, line, &tooLong_);
+        if (!readLine(in_, line, &tooLong_)) return false;
+        if (!line.empty() && line[0] == ';') {
+            inTextField_ = !inTextField_;
+            if (!inTextField_) return true;  // the closing line
+        }
+        if (inTextField_) return true;
+        std::string more;
+        while (openTripleQuote(line) != std::string::npos && line.size() < kJoinedLimit && readLine(in_, more, &tooLong_))
+            line += "\n" + more;
+        return true;
     }
     bool tooLong() const { return tooLong_; }
     void pushBack(std::string line) { pushed_ = std::move(line); }
 
 private:
+    static constexpr std::size_t kJoinedLimit = 16u << 20;
     std::istream& in_;
     std::optional<std::string> pushed_;
     bool tooLong_ = false;
+    bool inTextField_ = false;
 };
 
 // The text of a semicolon field whose opening line is `first`; consumes up to the closing ';'.

@@ -228,3 +228,31 @@ TEST(CifReader, UnresolvedSymbolFallsBackToTheNumberAndUnknownPositionsAreSkippe
     EXPECT_EQ(none.spaceGroupName(), "Q 1");
     EXPECT_FALSE(none.spaceGroupRecognised());
 }
+
+// Text fields and CIF 2.0 triple-quoted strings are opaque: a line inside
+// them that starts with data_ (or looks like an item) starts nothing.
+TEST(CifReader, DataNamesInsideTextAreText) {
+    const std::string sq(3, '\''), dq(3, '"');
+    const std::string atoms =
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nC1 0.1 0.2 0.3\n";
+    const struct {
+        const char* what;
+        std::string title;
+    } cases[] = {
+        {"semicolon field", "_publ_section_title\n;\ndata_fake\n_cell_length_a 99\n;\n"},
+        {"triple single quotes", "_publ_section_title " + sq + "A title\ndata_fake\n_cell_length_a 99\nloop_ " + sq + "\n"},
+        {"triple double quotes", "_publ_section_title\n" + dq + "\ndata_fake\n_cell_length_a 99 " + dq + "\n"},
+    };
+    for (const auto& c : cases) {
+        ReadNotes notes;
+        std::istringstream in("#\\#CIF_2.0\ndata_real\n" + c.title + "_symmetry_space_group_name_H-M 'P -1'\n" +
+                              cellLines + atoms);
+        const std::vector<CifBlock> blocks = StructureReader().readCifBlocksStream(in, "t.cif", &notes);
+        ASSERT_EQ(blocks.size(), 1u) << c.what;
+        EXPECT_EQ(blocks[0].name, "real") << c.what;
+        EXPECT_FLOAT_EQ(blocks[0].structure.a(), 10.234f) << c.what;
+        EXPECT_EQ(blocks[0].structure.symmetryOperations().size(), 2u) << c.what;
+        EXPECT_EQ(blocks[0].structure.originalAtoms().size(), 1u) << c.what;
+    }
+    EXPECT_EQ(cifTokens("a " + sq + "b 'c' d" + sq + " e"), (std::vector<std::string>{"a", "b 'c' d", "e"}));
+}
