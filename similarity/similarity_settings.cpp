@@ -8,6 +8,11 @@
 #include <array>
 #include <cmath>
 
+#include "similarity/distance_angle_field.h"
+#include "similarity/field_measure.h"
+#include "similarity/fingerprint_comparison.h"
+#include "similarity/gaussian_window.h"
+
 namespace {
 
 SimilaritySettings defaults(double step, double peakWidth, bool methodOption) {
@@ -53,6 +58,32 @@ bool usesGaussian(SimilarityMethod method) {
            method == SimilarityMethod::DistanceAngle;
 }
 
+namespace {
+
+std::string amount(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// A peak amplitude·exp(−x² / peak width) is this wide at half its height.
+double halfHeightWidth(double peakWidth) { return 2 * std::sqrt(std::log(2.0) * peakWidth); }
+
+}  // namespace
+
+std::size_t comparedSampleCount(SimilarityMethod method, const SimilaritySettings& s) {
+    const int radius = static_cast<int>(std::trunc(std::min(s.to, 1000.0)));
+    std::size_t first = 0, end = 0;
+    if (method == SimilarityMethod::DistanceAngle) {
+        comparedRows(distanceAngleRows(radius, float(s.step)), s.from, s.to, s.step, first, end);
+    } else {
+        const float step = float(s.step);
+        const std::size_t size = static_cast<std::size_t>(std::max(0, sampleCount(radius, step)));
+        comparedSamples(size, float(std::max(0.0, s.from)), float(s.to), step, first, end);
+    }
+    return end > first ? end - first : 0;
+}
+
 std::string validateSettings(SimilarityMethod method, const SimilaritySettings& s) {
     if (!std::isfinite(s.from) || !std::isfinite(s.to)) return "the range must be given by two numbers";
     if (!(s.step > 0) || !std::isfinite(s.step)) return "the step must be a positive number";
@@ -61,6 +92,29 @@ std::string validateSettings(SimilarityMethod method, const SimilaritySettings& 
     if (s.to < s.from) return "the upper end of the range ('to') must not be below its lower end ('from')";
     // The cut-off radius is an int and every cell range grows with it.
     if (s.to > 1000) return "the upper end of the range ('to') must not exceed 1000 \xc3\x85";
+    if (s.to < 1)
+        return "the upper end of the range ('to', " + amount(s.to) +
+               " \xc3\x85) must be at least 1 \xc3\x85: distances are taken up to its whole number of \xc3\x85ngstr\xc3\xb6m";
+    // Fewer than two compared samples make every structure look alike.
+    const std::size_t compared = comparedSampleCount(method, s);
+    if (compared < 2)
+        return "the step (" + amount(s.step) + " \xc3\x85) leaves " + std::to_string(compared) +
+               " compared sample" + (compared == 1 ? "" : "s") + " between 'from' (" + amount(s.from) +
+               " \xc3\x85, taken down to whole \xc3\x85ngstr\xc3\xb6m) and 'to' (" + amount(s.to) +
+               " \xc3\x85): make the step smaller or the range wider";
+    if (usesGaussian(method)) {
+        const double width = halfHeightWidth(s.peakWidth);
+        if (width < s.step)
+            return "the peak width (" + amount(s.peakWidth) + " \xc3\x85\xc2\xb2) makes peaks " + amount(width) +
+                   " \xc3\x85 wide at half height, narrower than the step (" + amount(s.step) +
+                   " \xc3\x85) can sample: use a peak width of at least " +
+                   amount(s.step * s.step / (4 * std::log(2.0))) + " \xc3\x85\xc2\xb2 or a smaller step";
+        if (width > s.to)
+            return "the peak width (" + amount(s.peakWidth) + " \xc3\x85\xc2\xb2) makes peaks " + amount(width) +
+                   " \xc3\x85 wide at half height, wider than the whole range up to 'to' (" + amount(s.to) +
+                   " \xc3\x85): use a peak width of at most " + amount(s.to * s.to / (4 * std::log(2.0))) +
+                   " \xc3\x85\xc2\xb2";
+    }
     return std::string();
 }
 

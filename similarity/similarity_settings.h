@@ -38,8 +38,14 @@ bool methodFromName(const std::string& name, SimilarityMethod& method);
 bool usesGaussian(SimilarityMethod method);
 
 // Empty when a command can run with these settings; otherwise what is wrong,
-// in a sentence for the user.
+// in a sentence for the user, in terms of the settings: a range or step that
+// leaves fewer than two compared samples, a peak narrower than the step can
+// sample or wider than the whole range (for the methods with peaks).
 std::string validateSettings(SimilarityMethod method, const SimilaritySettings& settings);
+
+// How many samples (rows of the field, for distance-angle) a comparison with
+// these settings uses.
+std::size_t comparedSampleCount(SimilarityMethod method, const SimilaritySettings& settings);
 
 // Whether a run of `structures` structures with these settings fits in
 // `limitBytes`: empty when it does, else a sentence with the estimate and the
