@@ -132,3 +132,14 @@ double AtomEnvironment::centreWeightTotal(const std::vector<AtomSite>& centres) 
     for (const AtomSite& c : centres) total += double(c.multiplicity()) * double(c.occupancy());
     return total;
 }
+
+std::string AtomEnvironment::crowdingAdvice() {
+    const double volume = double(structure_.cellVolume());
+    const double density = double(structure_.getCellAtoms().size()) / volume;
+    if (!(volume > 0) || !(density <= 1)) {
+        std::ostringstream text;
+        text << "the cell holds " << density << " atoms per \xc3\x85\xc2\xb3, far more than any crystal: check its cell";
+        return text.str();
+    }
+    return "lower 'to'";
+}

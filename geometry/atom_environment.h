@@ -44,6 +44,9 @@ public:
     const CrystalStructure& structure() const { return structure_; }
     // Empty, or why this structure has no environment.
     const std::string& problem() const { return problem_; }
+    // What to do about a list too long for memory: lower 'to', or, when the
+    // cell is denser than any crystal (over 1 atom per Å³), check the cell.
+    std::string crowdingAdvice();
 
 protected:
     int cutoffRadius_;

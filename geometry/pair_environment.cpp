@@ -1,6 +1,10 @@
 #include "geometry/pair_environment.h"
 
+#include <algorithm>
+
 #include "geometry/geometry.h"
+#include "geometry/neighbour_grid.h"
+#include "geometry/work_budget.h"
 #include "similarity/stop_request.h"
 
 PairEnvironment::PairEnvironment(const CrystalStructure& structure, int cutoffRadius, bool includeHydrogens,
@@ -18,7 +22,34 @@ void PairEnvironment::buildEnvironment() {
 
 void PairEnvironment::computePairs() {
     const double total = centreWeightTotal();
-    if (!(total > 0)) return;
+    if (!(total > 0) || !problem_.empty()) return;
+    // Only atoms within reach of a centre can pair with it: grids find them
+    // without scanning every atom for every centre. The hits are put back into
+    // list order, so that the pairs (and the sums over them) come in the same
+    // order as a scan would give them.
+    const NeighbourGrid centreGrid(centreAtoms_, reach_), environmentGrid(environmentAtoms_, reach_);
+    std::vector<std::size_t> nearCentres, nearEnvironment;
+    const auto collect = [&](std::size_t i) {
+        const CartesianPoint p = pointOf(centreAtoms_[i]);
+        nearCentres.clear();
+        nearEnvironment.clear();
+        centreGrid.collect(p, reach_, nearCentres);
+        environmentGrid.collect(p, reach_, nearEnvironment);
+    };
+    // First only counted, so that a list too large is refused before it is built.
+    double candidates = 0;
+    for (std::size_t i = 0; i < centreAtoms_.size() && !stopRequested(); ++i) {
+        collect(i);
+        candidates += double(nearCentres.size() + nearEnvironment.size());
+    }
+    const double bytes = candidates * sizeof(AtomPair), budget = structureBudgetBytes();
+    if (bytes > budget) {
+        problem_ = "about " + std::to_string(static_cast<long long>(candidates)) + " atom pairs within " +
+                   std::to_string(static_cast<int>(reach_)) + " \xc3\x85 (" + byteAmount(bytes) + "), more than the " +
+                   byteAmount(budget) + " one structure may use: " + crowdingAdvice();
+        return;
+    }
+    pairs_.reserve(static_cast<std::size_t>(candidates));
     double share = 0;
     auto add = [&](const AtomSite& c, const AtomSite& other) {
         const double d = distanceBetween(pointOf(c), pointOf(other));
@@ -28,9 +59,12 @@ void PairEnvironment::computePairs() {
                           static_cast<float>(count)});
     };
     for (std::size_t i = 0; i < centreAtoms_.size() && !stopRequested(); ++i) {
+        collect(i);
+        std::sort(nearCentres.begin(), nearCentres.end());
+        std::sort(nearEnvironment.begin(), nearEnvironment.end());
         share = double(centreAtoms_[i].multiplicity()) / total;
-        for (std::size_t j = 0; j < centreAtoms_.size(); ++j)
+        for (std::size_t j : nearCentres)
             if (i != j) add(centreAtoms_[i], centreAtoms_[j]);
-        for (const AtomSite& e : environmentAtoms_) add(centreAtoms_[i], e);
+        for (std::size_t e : nearEnvironment) add(centreAtoms_[i], environmentAtoms_[e]);
     }
 }

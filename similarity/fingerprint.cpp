@@ -1,5 +1,7 @@
 #include "similarity/fingerprint.h"
 
+#include "similarity/stop_request.h"
+
 #include "similarity/gaussian_profile.h"
 #include "similarity/gaussian_window.h"
 
@@ -19,7 +21,10 @@ void FingerPrint::compute() {
     environment_->buildEnvironment();
     std::vector<double> sum(static_cast<std::size_t>(sampleCount(environment_->cutoffRadius(), step_)), 0.0);
     const float h = halfWindow(step_, amplitude_, sharpness_);
-    for (const AtomPair& pair : environment_->pairs())
+    StopPoll stop;
+    for (const AtomPair& pair : environment_->pairs()) {
+        if (stop()) break;
         addGaussianPeak(sum, pair.distance, double(pair.weight) * amplitude_, step_, sharpness_, h);
+    }
     profile_ = toSinglePrecision(sum);
 }

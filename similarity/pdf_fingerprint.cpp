@@ -1,5 +1,7 @@
 #include "similarity/pdf_fingerprint.h"
 
+#include "similarity/stop_request.h"
+
 #include <cmath>
 
 #include "similarity/gaussian_profile.h"
@@ -67,7 +69,11 @@ void PdfFingerPrint::compute(bool optimize) {
         const double mean = meanCellMass(structure, hydrogens);
         // Pair weights already carry 1/N; the Gaussian has unit area.
         const double scale = std::sqrt(double(sharpness_) / pi) / (mean * mean);
-        for (const AtomPair& pair : pairs) addGaussianPeak(sum, pair.distance, pair.weight * scale, step_, sharpness_, h);
+        StopPoll stop;
+        for (const AtomPair& pair : pairs) {
+            if (stop()) break;
+            addGaussianPeak(sum, pair.distance, pair.weight * scale, step_, sharpness_, h);
+        }
     }
     const double rho = cellNumberDensity(structure, hydrogens);
     g_.assign(static_cast<std::size_t>(nb), 0.0f);

@@ -1,6 +1,5 @@
 #include "similarity/similarity_settings.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -149,8 +148,4 @@ std::string resourceProblem(SimilarityMethod method, const SimilaritySettings& s
            "), more than the " + gigabytes(limitBytes) + " this machine allows";
 }
 
-double memoryLimitBytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || size <= 0) return 8e9;
-    return 0.75 * double(pages) * double(size);
-}
+

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "geometry/work_budget.h"
+
 // Which controls the settings dialog shows for a method.
 enum class SettingsKind { Profile = 0, Histogram = 1, Pdf = 2 };
 
@@ -55,5 +57,4 @@ std::size_t comparedSampleCount(SimilarityMethod method, const SimilaritySetting
 std::string resourceProblem(SimilarityMethod method, const SimilaritySettings& settings, std::size_t structures,
                             bool matrix, unsigned threads, double limitBytes);
 
-// Three quarters of this machine's physical memory.
-double memoryLimitBytes();
+

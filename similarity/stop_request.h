@@ -17,3 +17,14 @@ private:
 };
 
 bool stopRequested();
+
+// For loops over millions of cheap steps: true (stop) on every 16384th call
+// that finds a stop requested, so the flag is read rarely but still within
+// milliseconds.
+class StopPoll {
+public:
+    bool operator()() { return (++calls_ & 0x3FFF) == 0 && stopRequested(); }
+
+private:
+    unsigned long calls_ = 0;
+};

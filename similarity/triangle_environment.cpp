@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "geometry/work_budget.h"
 #include "io/run_log.h"
-#include "similarity/neighbour_grid.h"
+#include "geometry/neighbour_grid.h"
 #include "similarity/stop_request.h"
 
 namespace {
@@ -15,12 +16,15 @@ namespace {
 // centre's share of the cell, `share` = multiplicity / N.
 void addTrianglesOfPairs(const AtomSite& centre, double share, const std::vector<const AtomSite*>& others, float limit,
                          std::vector<TriangleRecord>& out) {
-    for (std::size_t j = 0; j < others.size(); ++j)
+    for (std::size_t j = 0; j < others.size(); ++j) {
+        // A crowded centre alone can take seconds: the user's stop is looked at inside it too.
+        if (j % 256 == 255 && stopRequested()) return;
         for (std::size_t k = j + 1; k < others.size(); ++k)
             if (std::optional<TriangleRecord> t = triangleRecord(centre, *others[j], *others[k], limit)) {
                 t->weight = static_cast<float>(double(t->weight) * share);
                 out.push_back(*t);
             }
+    }
 }
 
 double shareOf(const AtomSite& centre, double total) { return double(centre.multiplicity()) / total; }
@@ -49,6 +53,24 @@ std::vector<TriangleRecord> collectTrianglesPlain(const std::vector<AtomSite>& c
         addTrianglesOfPairs(centres[i], shareOf(centres[i], total), others, limit, records);
     }
     return records;
+}
+
+double triangleBound(const std::vector<AtomSite>& centres, const std::vector<AtomSite>& environment, float limit) {
+    if (!(limit > 0)) return 0;
+    const double radius = neighbourRadius(limit);
+    const NeighbourGrid grid(environment, radius);
+    std::vector<std::size_t> found;
+    double bound = 0;
+    for (std::size_t i = 0; i < centres.size() && !stopRequested(); ++i) {
+        double near = 0;
+        for (std::size_t c = 0; c < centres.size(); ++c)
+            if (c != i && within(centres[i], centres[c], radius)) ++near;
+        found.clear();
+        grid.collect(pointOf(centres[i]), radius, found);
+        near += double(found.size());
+        bound += near * (near - 1) / 2;
+    }
+    return bound;
 }
 
 std::vector<TriangleRecord> collectTriangles(const std::vector<AtomSite>& centres,
@@ -90,7 +112,20 @@ void TriangleEnvironment::buildEnvironment() {
 void TriangleEnvironment::computeDistAngleField() {
     if (!triangles_.empty()) return;
     const auto start = std::chrono::steady_clock::now();
-    triangles_ = collectTriangles(centreAtoms_, environmentAtoms_, perimeterLimit());
+    // Refused before the list is built when it might not fit.
+    const double bound = triangleBound(centreAtoms_, environmentAtoms_, perimeterLimit());
+    const double bytes = bound * sizeof(TriangleRecord), budget = structureBudgetBytes();
+    if (bytes > budget) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "up to %.3g triangles of atoms within %.1f \xc3\x85 of the asymmetric unit (%s), more than the %s "
+                      "one structure may use: %s",
+                      bound, neighbourRadius(perimeterLimit()), byteAmount(bytes).c_str(), byteAmount(budget).c_str(),
+                      crowdingAdvice().c_str());
+        problem_ = text;
+    } else {
+        triangles_ = collectTriangles(centreAtoms_, environmentAtoms_, perimeterLimit());
+    }
     const long elapsed = static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     char line[160];

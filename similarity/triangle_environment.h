@@ -19,6 +19,9 @@ std::vector<TriangleRecord> collectTrianglesPlain(const std::vector<AtomSite>& c
 // no side of a kept triangle reaches half its perimeter.
 std::vector<TriangleRecord> collectTriangles(const std::vector<AtomSite>& centres,
                                              const std::vector<AtomSite>& environment, float limit);
+// At most how many records collectTriangles can give: for each centre, the
+// pairs of atoms near it. Cheap next to collecting them.
+double triangleBound(const std::vector<AtomSite>& centres, const std::vector<AtomSite>& environment, float limit);
 
 // The triangles around a structure's asymmetric unit for the distance-angle
 // fingerprint, with perimeter limit L = R + 5 Å.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <chrono>
 
 #include "model/data_list_text.h"
 #include "scratch_directory.h"
@@ -222,4 +224,49 @@ TEST(SimilarityRun, DegenerateStructuresAreReportedAndDoNotHang) {
         ASSERT_EQ(r.problems.size(), 1u) << methodInfo(method).name;
         EXPECT_EQ(r.problems[0].rfind("flat.cif: cell too small or degenerate", 0), 0u) << r.problems[0];
     }
+}
+
+// Work that could not fit is refused up front with its estimate, never
+// attempted; a structure the user stops is stopped inside its computation.
+TEST(SimilarityRun, HugeWorkIsRefusedAndLongWorkStops) {
+    ScratchDirectory dir;
+    LoadedStructure cube;  // five atoms in a 0.3 Å cube: 185 atoms per Å³
+    cube.fileName = "cube.cif";
+    cube.setCell(0.3f, 0.3f, 0.3f, 90, 90, 90);
+    cube.setSpaceGroup("P 1");
+    const float places[5][3] = {{0.1f, 0.1f, 0.1f}, {0.3f, 0.2f, 0.1f}, {0.5f, 0.6f, 0.7f}, {0.8f, 0.1f, 0.4f},
+                                {0.2f, 0.9f, 0.5f}};
+    for (int k = 0; k < 5; ++k) cube.addAtom(AtomSite(places[k][0], places[k][1], places[k][2], "C" + std::to_string(k), std::string("C")));
+    const SimilarityResult refused = runSimilarity({cube, salt("salt.cif", 5.64f)}, SimilarityMethod::DistanceAngle,
+                                                   methodInfo(SimilarityMethod::DistanceAngle).defaults);
+    ASSERT_EQ(refused.problems.size(), 1u);
+    EXPECT_EQ(refused.problems[0].rfind("cube.cif: up to 2.68e+11 triangles of atoms within 7.5 \xc3\x85", 0), 0u)
+        << refused.problems[0];
+    EXPECT_NE(refused.problems[0].find("the cell holds 185.185 atoms per \xc3\x85\xc2\xb3"), std::string::npos);
+
+    // One large structure (3000 atoms in P 1: about 4 s of distance-angle work
+    // in a release build), stopped a moment after it started: the run ends
+    // within a second of the stop.
+    LoadedStructure big;
+    big.fileName = "big.cif";
+    big.setCell(31, 31, 31, 90, 90, 90);
+    big.setSpaceGroup("P 1");
+    for (int k = 0; k < 3000; ++k)
+        big.addAtom(AtomSite(std::fmod(0.6180339f * k, 1.0f), std::fmod(0.7548776f * k, 1.0f),
+                             std::fmod(0.5698403f * k, 1.0f), "C" + std::to_string(k), std::string("C")));
+    SimilarityProgress progress;
+    SimilarityOptions options;
+    options.progress = &progress;
+    options.threads = 1;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        progress.cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const SimilarityResult stopped =
+        runSimilarity({big}, SimilarityMethod::DistanceAngle, methodInfo(SimilarityMethod::DistanceAngle).defaults, options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopper.join();
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_LT(seconds, 1.3) << "the stop must be seen inside the structure";
 }

@@ -2,6 +2,10 @@
 // files: the matrix text the core makes for the same settings, a cluster window
 // with the command's title, and commands that leave no trace.
 #include <wx/progdlg.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <cmath>
 
 #include "gui_test_support.h"
 #include "similarity/matrix_text.h"
@@ -139,6 +143,43 @@ TEST_F(SimilarityCommands, CancelInTheProgressDialogLeavesNoTrace) {
         EXPECT_TRUE(clusterWindows().empty());
         EXPECT_EQ(logSize(), logBefore);
     }
+}
+
+// Cancel pressed while one large structure is being described: the command
+// returns within a second, leaving no trace.
+TEST_F(SimilarityCommands, CancelDuringOneLongStructureReturnsQuickly) {
+    LoadedStructure big;  // 3000 atoms in P 1: seconds of distance-angle work
+    big.fileName = "big.cif";
+    big.setCell(31, 31, 31, 90, 90, 90);
+    big.setSpaceGroup("P 1");
+    for (int k = 0; k < 3000; ++k)
+        big.addAtom(AtomSite(std::fmod(0.6180339f * k, 1.0f), std::fmod(0.7548776f * k, 1.0f),
+                             std::fmod(0.5698403f * k, 1.0f), "C" + std::to_string(k), std::string("C")));
+    frame->addStructure(big);
+    frame->refreshDataList();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point pressedAt{};
+    wxTimer timer;
+    wxProgressDialog* shown = nullptr;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxWindow* cancel = shown ? shown->FindWindow(wxID_CANCEL) : nullptr;
+        if (!cancel) return;
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(cancel);
+        pressedAt = Clock::now();
+        cancel->ProcessWindowEvent(click);
+    });
+    frame->setProgressDialogHook([&](wxProgressDialog& dialog) {
+        shown = &dialog;
+        timer.StartOnce(500);
+    });
+    const std::string before = commandText(*frame);
+    wxTEST_DIALOG(chooseMenu(*frame, methodInfo(SimilarityMethod::DistanceAngle).menuId), SettingsAnswer(wxID_OK));
+    const Clock::time_point returnedAt = Clock::now();
+    ASSERT_NE(pressedAt, Clock::time_point{}) << "Cancel was never pressed";
+    EXPECT_LT(std::chrono::duration<double>(returnedAt - pressedAt).count(), 1.0);
+    EXPECT_EQ(commandText(*frame), before);
+    EXPECT_TRUE(clusterWindows().empty());
 }
 
 TEST(SimilarityCommandsWithoutStructures, AnEmptyListGivesAnEmptyMatrixAndDiagram) {

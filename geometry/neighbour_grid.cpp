@@ -1,4 +1,4 @@
-#include "similarity/neighbour_grid.h"
+#include "geometry/neighbour_grid.h"
 
 #include <algorithm>
 #include <cmath>
