@@ -30,7 +30,9 @@ void TessaraguiFrame::OnOpen(wxCommandEvent&) {
 }
 
 void TessaraguiFrame::scanDirectory(wxString directory, wxString pattern) {
-    for (const LoadedFile& file : ::scanDirectory(fromWx(directory), fromWx(pattern))) addLoadedFile(file);
+    std::vector<std::string> skipped;
+    for (const LoadedFile& file : ::scanDirectory(fromWx(directory), fromWx(pattern), &skipped)) addLoadedFile(file);
+    for (const std::string& line : skipped) appendToCommandWindow(line + "\n");
 }
 
 void TessaraguiFrame::addLoadedFile(const LoadedFile& file) {

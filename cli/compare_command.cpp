@@ -104,9 +104,10 @@ struct Request {
 constexpr std::size_t largestPrintedMatrix = 2000;
 
 // The run stops when this is set; SIGINT sets it.
-std::atomic<bool>* interruptFlag = nullptr;
+// Read by the signal handler on whatever thread it interrupts: a lock-free atomic.
+std::atomic<std::atomic<bool>*> interruptFlag{nullptr};
 extern "C" void onInterrupt(int) {
-    if (interruptFlag) interruptFlag->store(true);
+    if (std::atomic<bool>* flag = interruptFlag.load()) flag->store(true);
 }
 
 bool parseNumber(const std::string& text, double& value) {
@@ -492,6 +493,10 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
                                                      (!request.csv.empty() || !request.npy.empty()));
     if (!request.json) out << dataListText(structures);
     if (request.json && request.allMethods) out << "{\"methods\": [";
+    if (request.json)
+        for (const LoadedStructure& s : structures)
+            if (!isUtf8(s.filePath))
+                err << showBytes(s.filePath) << ": the name is not UTF-8: its undecodable bytes are U+FFFD in the JSON\n";
     int status = 0;
     for (std::size_t m = 0; m < methods.size(); ++m) {
         const SimilarityMethod method = methods[m];

@@ -1,6 +1,7 @@
 #include "cli/expand_command.h"
 
-#include <iomanip>
+#include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 #include "cli/json_text.h"
@@ -70,14 +71,33 @@ void printJson(const std::string& path, LoadedStructure& s, std::ostream& out) {
 }
 
 void printAtomsText(const std::vector<AtomSite>& atoms, bool withMultiplicity, std::ostream& out) {
+    // Each column as wide as its widest entry, two spaces apart: large
+    // coordinates and long labels never run into their neighbours.
+    std::vector<std::vector<std::string>> rows;
     for (const AtomSite& atom : atoms) {
-        out << "  " << std::left << std::setw(8) << atom.label() << std::setw(4) << atom.typeSymbol() << std::right
-            << std::fixed << std::setprecision(5) << std::setw(10) << atom.x() << std::setw(10) << atom.y()
-            << std::setw(10) << atom.z() << std::setprecision(3) << std::setw(8) << atom.occupancy();
-        if (withMultiplicity) out << std::setw(6) << atom.multiplicity();
+        char x[48], y[48], z[48], o[48];
+        std::snprintf(x, sizeof x, "%.5f", double(atom.x()));
+        std::snprintf(y, sizeof y, "%.5f", double(atom.y()));
+        std::snprintf(z, sizeof z, "%.5f", double(atom.z()));
+        std::snprintf(o, sizeof o, "%.3f", double(atom.occupancy()));
+        rows.push_back({atom.label(), atom.typeSymbol(), x, y, z, o});
+        if (withMultiplicity) rows.back().push_back(std::to_string(atom.multiplicity()));
+    }
+    const std::size_t minimum[7] = {6, 2, 8, 8, 8, 5, 4};
+    std::vector<std::size_t> width(withMultiplicity ? 7 : 6);
+    for (std::size_t c = 0; c < width.size(); ++c) {
+        width[c] = minimum[c];
+        for (const auto& row : rows) width[c] = std::max(width[c], row[c].size());
+    }
+    for (const auto& row : rows) {
+        out << "  ";
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const std::string pad(width[c] - row[c].size(), ' ');
+            // Names to the left, numbers to the right.
+            out << (c > 0 ? "  " : "") << (c < 2 ? row[c] + pad : pad + row[c]);
+        }
         out << "\n";
     }
-    out.unsetf(std::ios::fixed);
 }
 
 void printText(const std::string& path, LoadedStructure& s, std::ostream& out) {
@@ -129,6 +149,8 @@ int runExpandCommand(const std::vector<std::string>& args, std::ostream& out, st
         return 1;
     }
     if (!problem.empty()) err << problem << "\n";
+    if (json && !isUtf8(path))
+        err << showBytes(path) << ": the name is not UTF-8: its undecodable bytes are U+FFFD in the JSON\n";
     if (json) printJson(path, file.structure, out);
     else printText(path, file.structure, out);
     return 0;

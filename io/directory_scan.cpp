@@ -1,5 +1,6 @@
 #include "io/directory_scan.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -15,18 +16,35 @@ std::string joinPath(const std::string& directory, const std::string& name) {
     return directory + static_cast<char>(fs::path::preferred_separator) + name;
 }
 
-std::vector<std::string> listMatchingFiles(const std::string& directory, const std::string& pattern) {
+std::string skippedEntryReason(const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_regular_file(status)) return "";
+    const char* what = "not a plain file";
+    if (fs::is_directory(status)) what = "a folder";
+    else if (fs::is_fifo(status)) what = "a FIFO";
+    else if (fs::is_socket(status)) what = "a socket";
+    else if (fs::is_block_file(status) || fs::is_character_file(status)) what = "a device";
+    else if (fs::is_symlink(fs::symlink_status(path, error))) what = "a link to nothing";
+    else if (!fs::exists(status)) what = "gone, or not readable";
+    return path + ": skipped: " + what;
+}
+
+std::vector<std::string> listMatchingFiles(const std::string& directory, const std::string& pattern,
+                                           std::vector<std::string>* skipped) {
     std::vector<std::string> names;
     std::error_code error;
     fs::directory_iterator it(directory, error);
     if (error) return names;
     for (const fs::directory_entry& entry : it) {
         const std::string name = entry.path().filename().string();
-        if (name.empty() || name[0] == '.') continue;
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError)) continue;
-        if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0) names.push_back(name);
+        if (name.empty() || name[0] == '.' || fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
+        const std::string reason = skippedEntryReason(joinPath(directory, name));
+        if (reason.empty()) names.push_back(name);
+        else if (skipped) skipped->push_back(reason);
     }
+    std::sort(names.begin(), names.end());
+    if (skipped) std::sort(skipped->begin(), skipped->end());
     return names;
 }
 
@@ -43,11 +61,12 @@ LoadedFile readStructureFile(StructureFormat format, const std::string& name, co
     return file;
 }
 
-std::vector<LoadedFile> scanDirectory(const std::string& directory, const std::string& pattern) {
+std::vector<LoadedFile> scanDirectory(const std::string& directory, const std::string& pattern,
+                                      std::vector<std::string>* skipped) {
     std::vector<LoadedFile> files;
     if (pattern != "*.xml" && pattern != "*.cif" && pattern != "*.res" && pattern != "*.ins" && pattern != "*.gz")
         return files;  // listed, but no reader for them
-    for (const std::string& name : listMatchingFiles(directory, pattern)) {
+    for (const std::string& name : listMatchingFiles(directory, pattern, skipped)) {
         if (pattern == "*.xml") {
             files.push_back(readStructureFile(StructureFormat::FoxXml, name, joinPath(directory, name)));
             continue;

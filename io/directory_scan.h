@@ -10,9 +10,16 @@
 std::string joinPath(const std::string& directory, const std::string& name);
 
 // Plain files of `directory` whose names match the wildcard `pattern`
-// (case-sensitive, as the platform matches), hidden files excluded, in the
-// order the directory listing yields them. Empty when the directory cannot be read.
-std::vector<std::string> listMatchingFiles(const std::string& directory, const std::string& pattern);
+// (case-sensitive, as the platform matches), hidden files excluded, in name
+// order (bytewise), the order both front ends number a folder in. Empty when
+// the directory cannot be read. A matching entry that is no plain file (a
+// folder, a FIFO, a link to nothing) is left out with a line in `skipped`.
+std::vector<std::string> listMatchingFiles(const std::string& directory, const std::string& pattern,
+                                           std::vector<std::string>* skipped = nullptr);
+
+// Why a directory entry that is no plain file is not read: "path: skipped:
+// a folder" and the like; empty for a plain file (links followed).
+std::string skippedEntryReason(const std::string& path);
 
 struct LoadedFile {
     LoadedStructure structure;  // fileName and filePath set, id not yet assigned
@@ -28,7 +35,8 @@ LoadedFile readStructureFile(StructureFormat format, const std::string& name, co
 // "*.cif" CIF, one entry per data block with atoms; "*.res", "*.ins" SHELX;
 // "*.gz" each by the name under the ".gz"; any other pattern lists the files
 // and reads none.
-std::vector<LoadedFile> scanDirectory(const std::string& directory, const std::string& pattern);
+std::vector<LoadedFile> scanDirectory(const std::string& directory, const std::string& pattern,
+                                      std::vector<std::string>* skipped = nullptr);
 
 // One file, the reader chosen by its extension (".cif" or ".xml", any case).
 // A file of another extension is not read and reported as such.

@@ -30,11 +30,16 @@ std::vector<std::string> structureFilesIn(const std::vector<std::string>& argume
             continue;
         }
         std::vector<std::string> names;  // relative to the argument
+        std::vector<std::string> skipped;
         auto take = [&](const fs::directory_entry& entry) {
             std::error_code typeError;
             const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file(typeError) && isStructureFile(name))
-                names.push_back(fs::relative(entry.path(), argument, typeError).string());
+            if (!isStructureFile(name)) return;
+            // A folder named like a structure file is only walked into, with -r.
+            if (recursive && entry.is_directory(typeError)) return;
+            const std::string reason = skippedEntryReason(entry.path().string());
+            if (reason.empty()) names.push_back(fs::relative(entry.path(), argument, typeError).string());
+            else skipped.push_back(reason);
         };
         if (recursive) {
             for (auto it = fs::recursive_directory_iterator(argument, fs::directory_options::skip_permission_denied,
@@ -49,6 +54,8 @@ std::vector<std::string> structureFilesIn(const std::vector<std::string>& argume
         } else {
             for (const fs::directory_entry& entry : fs::directory_iterator(argument, error)) take(entry);
         }
+        std::sort(skipped.begin(), skipped.end());
+        problems.insert(problems.end(), skipped.begin(), skipped.end());
         if (error) problems.push_back(argument + ": cannot be listed");
         else if (names.empty()) problems.push_back(argument + ": no .cif or .xml files");
         std::sort(names.begin(), names.end());
