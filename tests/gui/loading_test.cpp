@@ -10,6 +10,7 @@
 #include "app/command_line_loading.h"
 #include "app/menu_ids.h"
 #include "gui_test_support.h"
+#include "io/structure_paths.h"
 #include "io/default_structure_set.h"
 #include "io/directory_scan.h"
 #include "model/data_list_text.h"
@@ -98,7 +99,13 @@ void expectGridMatches(TessaraguiFrame& frame) {
 
 TEST_F(Loading, CommandLineSwitches) {
     const std::string cifs = folder("cifs"), fox = folder("fox"), bad = folder("bad");
-    const std::vector<std::string> cifNames = listMatchingFiles(cifs, "*.cif");  // the listing's order
+    const std::vector<std::string> cifNames = listMatchingFiles(cifs, "*.cif");  // name order
+    // The command line numbers the same folder the same way.
+    std::vector<std::string> problems, cliOrder;
+    for (const std::string& path : structureFilesIn({cifs}, problems, false))
+        if (std::filesystem::path(path).extension() == ".cif")
+            cliOrder.push_back(std::filesystem::path(path).filename().string());
+    EXPECT_EQ(cifNames, cliOrder);
     const std::vector<std::string> badNames = listMatchingFiles(bad, "*.cif");
     std::vector<std::string> badFailed;
     for (const std::string& name : badNames)
