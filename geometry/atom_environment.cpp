@@ -1,5 +1,7 @@
 #include "geometry/atom_environment.h"
 
+#include "model/cell_check.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -56,6 +58,15 @@ void AtomEnvironment::computeCellRange() {
             highest[k] = std::max(highest[k], u[k]);
         }
     }
+    // Angles that close no cell (a file's typo) can still give finite spacings.
+    if (std::isfinite(spacings[0] + spacings[1] + spacings[2]) && spacings[0] > 0 && spacings[1] > 0 && spacings[2] > 0) {
+        const std::string invalid = describeInvalidCell(structure_);
+        if (!invalid.empty()) {
+            degenerate_ = true;
+            problem_ = invalid;
+            return;
+        }
+    }
     double cells = 1;
     for (int k = 0; k < 3; ++k) {
         const double spacing = spacings[k];
@@ -63,6 +74,16 @@ void AtomEnvironment::computeCellRange() {
         const double n = std::max(1.0, std::ceil(planes));
         // Cell t holds fractional coordinates t..t+1 along this axis; a centre at u
         // needs every t with t + 1 > u − planes and t <= u + planes.
+        // Coordinates far outside the cell are the file's fault, not the range's.
+        if (highest[k] - lowest[k] > 2 * maxCellsPerAxis) {
+            degenerate_ = true;
+            cellRange_ = CellRange{};
+            std::ostringstream text;
+            text << "atom coordinates along " << "abc"[k] << " run from " << lowest[k] << " to " << highest[k]
+                 << ", more than " << 2 * maxCellsPerAxis << " cells apart: check the coordinates";
+            problem_ = text.str();
+            return;
+        }
         const double low = std::min(-n, std::floor(lowest[k] - planes));
         const double high = std::max(n, std::floor(highest[k] + planes));
         if (!std::isfinite(spacing) || spacing <= 0 || !(high - low <= 2 * maxCellsPerAxis)) {
@@ -71,7 +92,7 @@ void AtomEnvironment::computeCellRange() {
             std::ostringstream text;
             // A sound cell that the range asks too many copies of: the range is to blame.
             if (std::isfinite(spacing) && spacing >= 0.5)
-                text << "the range needs " << static_cast<long long>(high - low + 1) << " cells along "
+                text << "the range needs " << (high - low + 1) << " cells along "
                      << "abc"[k] << " to reach " << reach_ << " \xc3\x85 (at most " << 2 * maxCellsPerAxis + 1
                      << "): lower 'to'";
             else

@@ -6,7 +6,7 @@
 #include <istream>
 #include <optional>
 
-#include "io/cell_check.h"
+#include "model/cell_check.h"
 #include "io/cif_syntax.h"
 #include "io/element_symbol.h"
 #include "io/input_file.h"

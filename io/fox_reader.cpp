@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "io/cell_check.h"
+#include "model/cell_check.h"
 #include "io/input_file.h"
 #include "io/occupancy.h"
 #include "io/parse_float.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-#include "io/cell_check.h"
+#include "model/cell_check.h"
 #include "io/element_symbol.h"
 #include "io/input_file.h"
 #include "io/occupancy.h"

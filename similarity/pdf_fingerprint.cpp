@@ -67,8 +67,10 @@ void PdfFingerPrint::compute(bool optimize) {
     const auto& pairs = environment_->pairs();
     if (!pairs.empty()) {
         const double mean = meanCellMass(structure, hydrogens);
-        // Pair weights already carry 1/N; the Gaussian has unit area.
-        const double scale = std::sqrt(double(sharpness_) / pi) / (mean * mean);
+        // Pair weights already carry 1/N; the Gaussian has unit area. Atoms
+        // of no known element weigh nothing: with only those the pair part is
+        // zero, not zero over zero.
+        const double scale = mean > 0 ? std::sqrt(double(sharpness_) / pi) / (mean * mean) : 0.0;
         StopPoll stop;
         for (const AtomPair& pair : pairs) {
             if (stop()) break;

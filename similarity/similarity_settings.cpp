@@ -65,6 +65,8 @@ std::string amount(double v) {
     return text;
 }
 
+constexpr double kMostSamples = 1e7;
+
 // A peak amplitude·exp(−x² / peak width) is this wide at half its height.
 double halfHeightWidth(double peakWidth) { return 2 * std::sqrt(std::log(2.0) * peakWidth); }
 
@@ -91,6 +93,11 @@ std::string validateSettings(SimilarityMethod method, const SimilaritySettings& 
     if (s.to < s.from) return "the upper end of the range ('to') must not be below its lower end ('from')";
     // The cut-off radius is an int and every cell range grows with it.
     if (s.to > 1000) return "the upper end of the range ('to') must not exceed 1000 \xc3\x85";
+    // Samples are counted in ints, and each costs memory in every structure.
+    if (s.to / s.step > kMostSamples)
+        return "the step (" + amount(s.step) + " \xc3\x85) makes " + amount(std::floor(s.to / s.step)) +
+               " samples up to 'to' (" + amount(s.to) + " \xc3\x85), more than " + amount(kMostSamples) +
+               ": make the step larger";
     if (s.to < 1)
         return "the upper end of the range ('to', " + amount(s.to) +
                " \xc3\x85) must be at least 1 \xc3\x85: distances are taken up to its whole number of \xc3\x85ngstr\xc3\xb6m";

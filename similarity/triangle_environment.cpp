@@ -45,6 +45,7 @@ std::vector<TriangleRecord> collectTrianglesPlain(const std::vector<AtomSite>& c
     std::vector<TriangleRecord> records;
     std::vector<const AtomSite*> others;
     const double total = AtomEnvironment::centreWeightTotal(centres);
+    if (!(total > 0)) return records;  // no atom of the cell to average over
     for (std::size_t i = 0; i < centres.size(); ++i) {
         others.clear();
         for (std::size_t c = 0; c < centres.size(); ++c)
@@ -80,6 +81,7 @@ std::vector<TriangleRecord> collectTriangles(const std::vector<AtomSite>& centre
     if (!(limit > 0)) return records;
     const double radius = neighbourRadius(limit);
     const double total = AtomEnvironment::centreWeightTotal(centres);
+    if (!(total > 0)) return records;  // no atom of the cell to average over
     const NeighbourGrid grid(environment, radius);
     std::vector<const AtomSite*> near;
     std::vector<std::size_t> found;

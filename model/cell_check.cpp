@@ -1,4 +1,4 @@
-#include "io/cell_check.h"
+#include "model/cell_check.h"
 
 #include <cmath>
 #include <sstream>
