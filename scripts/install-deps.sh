@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev                # gzip-compressed structure files
   libexpat1-dev             # FOX XML files, read element by element
   pybind11-dev python3-dev  # the Python module
+  libopenmpi-dev openmpi-bin  # tessara-cli compare over MPI ranks
   python3-numpy python3-pytest  # its tests
   libgtest-dev              # tests
   libbenchmark-dev          # benchmarks

@@ -57,6 +57,11 @@ void PairsBelow::add(const MeasureBlock& block) {
     pairs_.insert(pairs_.end(), found.begin(), found.end());
 }
 
+void PairsBelow::addPairs(const std::vector<std::pair<std::size_t, std::size_t>>& more) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    pairs_.insert(pairs_.end(), more.begin(), more.end());
+}
+
 std::vector<DuplicateGroup> PairsBelow::groups(const std::function<float(std::size_t, std::size_t)>& distance) const {
     UnionFind sets(count_);
     for (const auto& [a, b] : pairs_) sets.join(a, b);

@@ -27,6 +27,9 @@ class PairsBelow {
 public:
     PairsBelow(std::size_t count, float threshold) : count_(count), threshold_(threshold) {}
     void add(const MeasureBlock& block);
+    // The pairs found so far, and pairs found elsewhere (another process's share).
+    const std::vector<std::pair<std::size_t, std::size_t>>& pairs() const { return pairs_; }
+    void addPairs(const std::vector<std::pair<std::size_t, std::size_t>>& more);
     std::vector<DuplicateGroup> groups(const std::function<float(std::size_t, std::size_t)>& distance) const;
 
 private:

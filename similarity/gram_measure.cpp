@@ -57,7 +57,8 @@ std::size_t gramBlockRows(std::size_t length) {
 }
 
 bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned threads,
-                  const std::function<void(const MeasureBlock&)>& visit, const std::function<bool()>& stop) {
+                  const std::function<void(const MeasureBlock&)>& visit, const std::function<bool()>& stop,
+                  BlockShare share) {
     singleThreadedBlas();
     const std::size_t n = rows.count, length = rows.length;
     if (n == 0) return true;
@@ -75,8 +76,10 @@ bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned thread
 
     // Block pairs (I, J), I <= J, in row-major order.
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    std::size_t pairIndex = 0;
     for (std::size_t I = 0; I < blocks; ++I)
-        for (std::size_t J = I; J < blocks; ++J) pairs.emplace_back(I, J);
+        for (std::size_t J = I; J < blocks; ++J, ++pairIndex)
+            if (pairIndex % std::max<std::size_t>(share.workers, 1) == share.worker) pairs.emplace_back(I, J);
     std::atomic<bool> stopped{false};
 
     parallelFor(static_cast<int>(pairs.size()), threads, [&](int index) {

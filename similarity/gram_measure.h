@@ -46,9 +46,16 @@ struct MeasureBlock {
 // from the thread that computed it, and must be safe to call concurrently.
 // `stop`, when given, is asked between blocks; returning true ends the run.
 // Returns false when stopped.
+// With `share`, only this worker's share of the block pairs is computed: the
+// pairs whose index in row-major order is `share.worker` modulo
+// `share.workers`, so that several processes split the work and every pair is
+// computed once, each exactly as a single process would.
+struct BlockShare {
+    std::size_t worker = 0, workers = 1;
+};
 bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned threads,
                   const std::function<void(const MeasureBlock&)>& visit,
-                  const std::function<bool()>& stop = nullptr);
+                  const std::function<bool()>& stop = nullptr, BlockShare share = {});
 
 // Rows per block for rows of `length` samples: a block in double precision
 // stays near 128 MB.

@@ -32,6 +32,13 @@ void NeighbourLists::add(const MeasureBlock& block) {
         }
 }
 
+void NeighbourLists::merge(const std::vector<std::vector<Neighbour>>& other) {
+    if (k_ == 0) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t row = 0; row < other.size() && row < lists_.size(); ++row)
+        for (const Neighbour& candidate : other[row]) offer(row, candidate);
+}
+
 std::vector<std::vector<Neighbour>> nearestNeighbours(const SimilarityMatrix& matrix, std::size_t k) {
     NeighbourLists lists(matrix.size(), k);
     const std::size_t n = matrix.size();

@@ -21,6 +21,8 @@ class NeighbourLists {
 public:
     NeighbourLists(std::size_t count, std::size_t k);
     void add(const MeasureBlock& block);
+    // Takes in lists made from other blocks (another process's share).
+    void merge(const std::vector<std::vector<Neighbour>>& other);
     const std::vector<std::vector<Neighbour>>& lists() const { return lists_; }
 
 private:

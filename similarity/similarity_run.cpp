@@ -193,7 +193,8 @@ FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structure
     parallelFor(n, options.threads, [&](int i) {
         if (cancelled(options)) return;
         const StopScope scope(options.progress ? &options.progress->cancel : nullptr);
-        described[static_cast<std::size_t>(i)] = describe(structures[static_cast<std::size_t>(i)], i, p);
+        const std::size_t k = static_cast<std::size_t>(i);
+        described[k] = describe(structures[k], k < options.fileIds.size() ? options.fileIds[k] : i, p);
         // Only the compared samples are kept, in single precision: the rest goes now.
         if (options.progress) ++options.progress->fingerprintsDone;
     });
@@ -213,6 +214,36 @@ FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structure
         d = Described{};
     }
     return set;
+}
+
+void completeComparison(FingerprintSet& set, SimilarityMethod method, const ComparisonRequest& request,
+                        const NeighbourLists& neighbours, const PairsBelow& pairs,
+                        std::chrono::steady_clock::time_point started, SimilarityResult& result) {
+    const std::size_t n = set.rows.count;
+    // A group's largest distance straight from its fingerprints: the same
+    // number with or without the matrix.
+    const auto distance = [&set](std::size_t i, std::size_t j) {
+        return directMeasure(set.rows.row(i), set.rows.row(j), set.rows.length, set.form);
+    };
+    if (request.matrix) {
+        if (request.clustering || request.duplicates) result.clustering = clusterMatrix(result.matrix);
+        if (request.neighbours > 0) result.neighbours = nearestNeighbours(result.matrix, request.neighbours);
+        if (request.duplicates)
+            result.duplicates = dendrogramGroups(n, result.clustering, request.duplicateBelow, distance);
+    } else {
+        if (request.neighbours > 0) result.neighbours = neighbours.lists();
+        if (request.duplicates) result.duplicates = pairs.groups(distance);
+    }
+    result.problems = std::move(set.problems);
+    result.writeFailures = std::move(set.writeFailures);
+    for (const std::string& line : set.logLines) appendToLog(line);
+    if (method == SimilarityMethod::DistanceAngle) {
+        const long elapsed = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+        char line[64];
+        std::snprintf(line, sizeof line, "OnComputeFingerPrint_a time is: %ldms\n", elapsed);
+        appendToLog(line);
+    }
 }
 
 SimilarityResult runSimilarity(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
@@ -264,29 +295,6 @@ SimilarityResult runComparison(const std::vector<LoadedStructure>& structures, S
         result.matrix.clear();
         return result;
     }
-    // A group's largest distance straight from its fingerprints: the same
-    // number with or without the matrix.
-    const auto distance = [&set](std::size_t i, std::size_t j) {
-        return directMeasure(set.rows.row(i), set.rows.row(j), set.rows.length, set.form);
-    };
-    if (request.matrix) {
-        if (request.clustering || request.duplicates) result.clustering = clusterMatrix(result.matrix);
-        if (request.neighbours > 0) result.neighbours = nearestNeighbours(result.matrix, request.neighbours);
-        if (request.duplicates)
-            result.duplicates = dendrogramGroups(n, result.clustering, request.duplicateBelow, distance);
-    } else {
-        if (request.neighbours > 0) result.neighbours = neighbours.lists();
-        if (request.duplicates) result.duplicates = pairs.groups(distance);
-    }
-    result.problems = std::move(set.problems);
-    result.writeFailures = std::move(set.writeFailures);
-    for (const std::string& line : set.logLines) appendToLog(line);
-    if (method == SimilarityMethod::DistanceAngle) {
-        const long elapsed = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-        char line[64];
-        std::snprintf(line, sizeof line, "OnComputeFingerPrint_a time is: %ldms\n", elapsed);
-        appendToLog(line);
-    }
+    completeComparison(set, method, request, neighbours, pairs, started, result);
     return result;
 }

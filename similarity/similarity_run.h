@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct SimilarityProgress {
 struct SimilarityOptions {
     unsigned threads = 0;                    // 0: one per core
     SimilarityProgress* progress = nullptr;  // optional
+    // The id in each structure's fingerprint file name, when it is not the
+    // structure's place in the list (a share of a larger run).
+    std::vector<int> fileIds;
 };
 
 // What a comparison should produce besides (or instead of) the matrix.
@@ -86,3 +90,11 @@ SimilarityResult runSimilarity(const std::vector<LoadedStructure>& structures, S
 SimilarityResult runComparison(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
                                const SimilaritySettings& settings, const ComparisonRequest& request,
                                const SimilarityOptions& options = {});
+
+// What follows the matrix entries: the clustering, neighbours and groups the
+// request asks for (from the matrix in `result`, or from the lists filled
+// block by block without it), the problems, and the run-log lines. `set`
+// holds every structure's row; its problems and lines move into the result.
+void completeComparison(FingerprintSet& set, SimilarityMethod method, const ComparisonRequest& request,
+                        const NeighbourLists& neighbours, const PairsBelow& pairs,
+                        std::chrono::steady_clock::time_point started, SimilarityResult& result);
