@@ -89,24 +89,33 @@ inline std::string candidateText(const std::string& original, const double q[4],
     return text;
 }
 
-// `count` candidates, ids 0..count-1; the first `count` of a larger set are
-// the same structures. Throws when the FOX file is absent or unreadable.
-inline std::vector<LoadedStructure> make(int count) {
-    setRunLogEnabled(false);
+// The FOX text of `count` candidates, in order; the first `count` of a
+// larger set are the same. Throws when the FOX file is absent or unreadable.
+inline std::vector<std::string> candidateTexts(int count) {
     const std::string path = cimetidinePath();
     if (path.empty()) throw std::runtime_error("Cimetidine.xml not found (set TESSARA_SHARED_DATA)");
     std::ifstream file(path, std::ios::binary);
     const std::string original((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (original.empty()) throw std::runtime_error("cannot read " + path);
-
     std::mt19937 engine(seed);
-    const StructureReader reader;
-    std::vector<LoadedStructure> structures(static_cast<std::size_t>(count));
+    std::vector<std::string> texts;
     for (int i = 0; i < count; ++i) {
         double q[4], position[3];
         randomUnitQuaternion(engine, q);
         for (double& p : position) p = uniform01(engine);
-        std::istringstream in(candidateText(original, q, position));
+        texts.push_back(candidateText(original, q, position));
+    }
+    return texts;
+}
+
+// `count` candidates, ids 0..count-1.
+inline std::vector<LoadedStructure> make(int count) {
+    setRunLogEnabled(false);
+    const StructureReader reader;
+    const std::vector<std::string> texts = candidateTexts(count);
+    std::vector<LoadedStructure> structures(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::istringstream in(texts[static_cast<std::size_t>(i)]);
         char name[32];
         std::snprintf(name, sizeof name, "candidate_%03d.xml", i);
         LoadedStructure& s = structures[static_cast<std::size_t>(i)];
@@ -116,6 +125,17 @@ inline std::vector<LoadedStructure> make(int count) {
         s.setId(i);
     }
     return structures;
+}
+
+// The same candidates as FOX files candidate_00000.xml ... in `folder`.
+inline void writeFoxFiles(int count, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> texts = candidateTexts(count);
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "candidate_%05d.xml", i);
+        std::ofstream(folder / name, std::ios::binary) << texts[static_cast<std::size_t>(i)];
+    }
 }
 
 // One CIF in P 1 with every atom of the unit cell, so that a reader needs no

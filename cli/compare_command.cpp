@@ -13,6 +13,7 @@
 #include <ostream>
 #include <thread>
 
+#include "cli/compare_backend.h"
 #include "cli/json_text.h"
 #include "io/atomic_file.h"
 #include "io/run_log.h"
@@ -204,14 +205,33 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
     return std::string();
 }
 
+}  // namespace
+
+FileLoad loadFileForCompare(const std::string& file) {
+    FileLoad load;
+    for (LoadedFile& loaded : loadStructureFiles(file)) {
+        const std::string problem = loadProblemLine(loaded.report);
+        if (!loadSucceeded(loaded.report)) {
+            load.lines.push_back((problem.empty() ? loaded.report.fileName + ": cannot be read" : problem) + " (left out)");
+            ++load.failed;
+            continue;
+        }
+        if (!problem.empty()) load.lines.push_back(problem);
+        load.kept.push_back(std::move(loaded.structure));
+    }
+    return load;
+}
+
+namespace {
+
+std::unique_ptr<CompareBackend>& installedBackend() {
+    static std::unique_ptr<CompareBackend> backend;
+    return backend;
+}
+
 // The structures that could be read, with ids in that order; every file or
 // path that gave none is told on `err` with its reason and counted in `failed`.
-std::vector<LoadedStructure> loadAll(const std::vector<std::string>& paths, bool recursive, std::ostream& err,
-                                     std::size_t& failed) {
-    std::vector<std::string> problems;
-    const std::vector<std::string> files = structureFilesIn(paths, problems, recursive);
-    for (const std::string& problem : problems) err << problem << "\n";
-    failed = problems.size();
+std::vector<LoadedStructure> loadAll(const std::vector<std::string>& files, std::ostream& err, std::size_t& failed) {
     std::vector<LoadedStructure> structures;
     // Many files take a while: a terminal is shown how far the reading is.
     const bool terminal = isatty(STDERR_FILENO);
@@ -225,18 +245,12 @@ std::vector<LoadedStructure> loadAll(const std::vector<std::string>& paths, bool
             shown = now;
             showing = true;
         }
-        const std::string& file = files[k];
-        for (LoadedFile& loaded : loadStructureFiles(file)) {
-            const std::string problem = loadProblemLine(loaded.report);
-            if (!loadSucceeded(loaded.report)) {
-                err << (showing ? "\r" : "") << (problem.empty() ? loaded.report.fileName + ": cannot be read" : problem)
-                    << " (left out)\n";
-                ++failed;
-                continue;
-            }
-            if (!problem.empty()) err << (showing ? "\r" : "") << problem << "\n";
-            loaded.structure.setId(static_cast<int>(structures.size()));
-            structures.push_back(std::move(loaded.structure));
+        FileLoad load = loadFileForCompare(files[k]);
+        for (const std::string& line : load.lines) err << (showing ? "\r" : "") << line << "\n";
+        failed += load.failed;
+        for (LoadedStructure& structure : load.kept) {
+            structure.setId(static_cast<int>(structures.size()));
+            structures.push_back(std::move(structure));
         }
     }
     if (showing) err << "\r" << std::string(40, ' ') << "\r" << std::flush;
@@ -250,6 +264,17 @@ std::string clockText(double seconds) {
     return text;
 }
 
+ComparisonRequest comparisonOf(const Request& request) {
+    ComparisonRequest comparison;
+    comparison.matrix = !request.noMatrix;
+    comparison.clustering =
+        !request.noMatrix && (request.json || !request.dendrogram.empty() || !request.heatmap.empty());
+    comparison.neighbours = request.neighbours;
+    comparison.duplicates = request.duplicates;
+    comparison.duplicateBelow = request.duplicateBelow;
+    return comparison;
+}
+
 // Runs one method on a worker thread so a terminal can watch its progress and
 // Ctrl-C can stop it; the line shows the stage, the counts and the time left.
 SimilarityResult runWithProgress(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
@@ -258,13 +283,7 @@ SimilarityResult runWithProgress(const std::vector<LoadedStructure>& structures,
     SimilarityOptions options;
     options.threads = request.threads;
     options.progress = &progress;
-    ComparisonRequest comparison;
-    comparison.matrix = !request.noMatrix;
-    comparison.clustering =
-        !request.noMatrix && (request.json || !request.dendrogram.empty() || !request.heatmap.empty());
-    comparison.neighbours = request.neighbours;
-    comparison.duplicates = request.duplicates;
-    comparison.duplicateBelow = request.duplicateBelow;
+    const ComparisonRequest comparison = comparisonOf(request);
     const bool terminal = isatty(STDERR_FILENO);
     SimilarityResult result;
     std::atomic<bool> done{false};
@@ -446,8 +465,13 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         err << "no PATH given: comparing the built-in set of " << request.paths.size() << " polymorphs from "
             << defaultStructureSetFolder() << "\n";
     }
-    std::size_t failed = 0;
-    std::vector<LoadedStructure> structures = loadAll(request.paths, request.recursive, err, failed);
+    CompareBackend* backend = compareBackend();
+    std::vector<std::string> listing;
+    const std::vector<std::string> files = structureFilesIn(request.paths, listing, request.recursive);
+    for (const std::string& line : listing) err << line << "\n";
+    std::size_t failed = listing.size();
+    std::vector<LoadedStructure> structures =
+        backend ? backend->load(files, err, failed) : loadAll(files, err, failed);
     if (structures.empty()) {
         err << "no structure could be read\n";
         return 1;
@@ -479,7 +503,10 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
     for (SimilarityMethod method : methods) {
         progress.fingerprintsDone = 0;
         progress.rowsDone = 0;
-        results.push_back(runWithProgress(structures, method, settingsFor(request, method), request, progress, err));
+        results.push_back(backend ? backend->compare(structures, method, settingsFor(request, method),
+                                                     comparisonOf(request), request.threads, progress, err)
+                                  : runWithProgress(structures, method, settingsFor(request, method), request,
+                                                    progress, err));
         if (results.back().cancelled) break;
     }
     sigaction(SIGINT, &previous, nullptr);
@@ -489,6 +516,8 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         return 130;
     }
 
+    // Other ranks of an MPI job took part in the work; the leader alone speaks and writes.
+    if (backend && !backend->leader()) return backend->agreedStatus(0);
     const bool printMatrix = !request.noMatrix && !(structures.size() > largestPrintedMatrix &&
                                                      (!request.csv.empty() || !request.npy.empty()));
     if (!request.json) out << dataListText(structures);
@@ -549,7 +578,11 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
     if (request.strict && failed > 0) {
         err << failed << " file(s) or path(s) could not be read (--strict)\n";
-        return 1;
+        status = 1;
     }
-    return status;
+    // Every rank of an MPI job ends with the leader's status (the others wait for it).
+    return backend ? backend->agreedStatus(status) : status;
 }
+
+void setCompareBackend(std::unique_ptr<CompareBackend> backend) { installedBackend() = std::move(backend); }
+CompareBackend* compareBackend() { return installedBackend().get(); }

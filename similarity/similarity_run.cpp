@@ -208,9 +208,16 @@ FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structure
     for (std::size_t i = 0; i < described.size(); ++i) {
         Described& d = described[i];
         appendCompared(d, p, set.rows.length, set.rows.values);
-        if (!d.problem.empty()) set.problems.push_back(structures[i].fileName + ": " + d.problem);
-        if (!d.writeFailure.empty()) set.writeFailures.push_back(d.writeFailure);
+        if (!d.problem.empty()) {
+            set.problems.push_back(structures[i].fileName + ": " + d.problem);
+            set.problemOwners.push_back(i);
+        }
+        if (!d.writeFailure.empty()) {
+            set.writeFailures.push_back(d.writeFailure);
+            set.writeFailureOwners.push_back(i);
+        }
         set.logLines.insert(set.logLines.end(), d.logLines.begin(), d.logLines.end());
+        set.logLineOwners.insert(set.logLineOwners.end(), d.logLines.size(), i);
         d = Described{};
     }
     return set;

@@ -71,6 +71,8 @@ struct FingerprintSet {
     std::vector<std::string> problems;  // structures that could not be described, one line each
     std::vector<std::string> writeFailures;  // fingerprint files not written, with the reasons
     std::vector<std::string> logLines;  // the run-log lines of the descriptions, in structure order
+    // The structure (list index) each of those lines is about.
+    std::vector<std::size_t> problemOwners, writeFailureOwners, logLineOwners;
     bool cancelled = false;
 };
 FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
