@@ -14,6 +14,7 @@ struct FileLoad {
     std::vector<LoadedStructure> kept;  // ids not yet assigned
     std::vector<std::string> lines;
     std::size_t failed = 0;  // entries left out
+    std::vector<std::string> logLines;  // what the readers logged, for the run log in file order
 };
 FileLoad loadFileForCompare(const std::string& file);
 

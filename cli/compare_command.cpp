@@ -17,6 +17,7 @@
 #include "cli/json_text.h"
 #include "io/atomic_file.h"
 #include "io/run_log.h"
+#include "io/run_log_capture.h"
 #include "io/default_structure_set.h"
 #include "io/directory_scan.h"
 #include "io/structure_paths.h"
@@ -209,6 +210,7 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
 
 FileLoad loadFileForCompare(const std::string& file) {
     FileLoad load;
+    RunLogCapture capture;
     for (LoadedFile& loaded : loadStructureFiles(file)) {
         const std::string problem = loadProblemLine(loaded.report);
         if (!loadSucceeded(loaded.report)) {
@@ -219,6 +221,7 @@ FileLoad loadFileForCompare(const std::string& file) {
         if (!problem.empty()) load.lines.push_back(problem);
         load.kept.push_back(std::move(loaded.structure));
     }
+    load.logLines = capture.takeLines();
     return load;
 }
 
@@ -246,6 +249,7 @@ std::vector<LoadedStructure> loadAll(const std::vector<std::string>& files, std:
             showing = true;
         }
         FileLoad load = loadFileForCompare(files[k]);
+        for (const std::string& line : load.logLines) appendToLog(line);
         for (const std::string& line : load.lines) err << (showing ? "\r" : "") << line << "\n";
         failed += load.failed;
         for (LoadedStructure& structure : load.kept) {

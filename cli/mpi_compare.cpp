@@ -1,5 +1,7 @@
 #include "cli/mpi_compare.h"
 
+#include "io/run_log.h"
+
 #include <mpi.h>
 
 #include <algorithm>
@@ -182,6 +184,8 @@ public:
             mine.put<std::uint64_t>(load.failed);
             mine.put<std::uint64_t>(load.lines.size());
             for (const std::string& line : load.lines) mine.put(line);
+            mine.put<std::uint64_t>(load.logLines.size());
+            for (const std::string& line : load.logLines) mine.put(line);
             mine.put<std::uint64_t>(load.kept.size());
             for (const LoadedStructure& s : load.kept) {
                 mine.put(s.fileName);
@@ -191,7 +195,7 @@ public:
         }
         struct Told {
             std::size_t failed = 0;
-            std::vector<std::string> lines;
+            std::vector<std::string> lines, logLines;
             std::vector<std::pair<std::string, std::string>> names;
         };
         std::vector<Told> told(files.size());
@@ -203,6 +207,7 @@ public:
                 Told& t = told[k];
                 t.failed = static_cast<std::size_t>(reader.get<std::uint64_t>());
                 for (auto n = reader.get<std::uint64_t>(); n > 0; --n) t.lines.push_back(reader.getString());
+                for (auto n = reader.get<std::uint64_t>(); n > 0; --n) t.logLines.push_back(reader.getString());
                 for (auto n = reader.get<std::uint64_t>(); n > 0; --n) {
                     std::string name = reader.getString();
                     t.names.emplace_back(std::move(name), reader.getString());
@@ -214,6 +219,9 @@ public:
         std::vector<LoadedStructure> structures;
         local_.clear();
         for (std::size_t k = 0; k < files.size(); ++k) {
+            // The run log as a single process writes it: the leader alone, in file order.
+            if (rank_ == 0)
+                for (const std::string& line : told[k].logLines) appendToLog(line);
             for (const std::string& line : told[k].lines) err << line << "\n";
             failed += told[k].failed;
             const bool mineToRead = k % static_cast<std::size_t>(size_) == static_cast<std::size_t>(rank_);

@@ -49,7 +49,8 @@ check "500 candidates, matrix, neighbours, groups" "$work/candidates" -- --npy m
 check "500 candidates, no matrix" "$work/candidates" -- --no-matrix --neighbours 5 --duplicates 0.02
 check "a missing file among others" "$crystals/oxides" "$work/missing.cif" "$crystals/metals" -- \
   --method histogram --strict --npy m.npy
-check "fingerprint files written by the ranks" "$crystals/oxides" -- --method pdf --write-fingerprints --csv m.csv
+check "fingerprint files written by the ranks, and the run log" "$crystals/oxides" -- --method pdf --write-fingerprints \
+  --csv m.csv --log run.log
 
 [ "$failures" -eq 0 ] || { echo "$failures MPI check(s) failed"; exit 1; }
 echo "MPI runs: every check as the plain run"
