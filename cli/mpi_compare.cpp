@@ -150,17 +150,8 @@ void broadcastBytes(Bytes& bytes) {
 // Every rank gets every rank's bytes, in rank order.
 std::vector<Bytes> gatherToAll(Bytes mine) {
     std::vector<Bytes> all = gatherToLeader(std::move(mine));
-    Writer joined;
-    if (rankOf() == 0)
-        for (const Bytes& part : all) joined.put(std::string(part.begin(), part.end()));
-    Bytes bytes = joined.take();
-    broadcastBytes(bytes);
-    all.clear();
-    Reader reader(bytes);
-    for (int r = 0; r < sizeOf(); ++r) {
-        const std::string part = reader.getString();
-        all.emplace_back(part.begin(), part.end());
-    }
+    all.resize(static_cast<std::size_t>(sizeOf()));
+    for (Bytes& part : all) broadcastBytes(part);
     return all;
 }
 
@@ -263,21 +254,23 @@ public:
         std::uint64_t length = part.rows.length, longest = 0;
         check(MPI_Allreduce(&length, &longest, 1, MPI_UINT64_T, MPI_MAX, MPI_COMM_WORLD), "MPI_Allreduce");
         Writer out;
+        // The lines come in structure order: each structure's are the next run of its owner.
+        std::size_t next[3] = {0, 0, 0};
         for (std::size_t r = 0; r < mine.size(); ++r) {
             out.put<std::uint64_t>(static_cast<std::uint64_t>(mine[r].id()));
             std::vector<float> row(static_cast<std::size_t>(longest), 0.0f);
             std::copy(part.rows.row(r), part.rows.row(r) + part.rows.length, row.begin());
             out.putFloats(row.data(), row.size());
-            const auto lines = [&](const std::vector<std::string>& text, const std::vector<std::size_t>& owners) {
-                std::vector<std::string> own;
-                for (std::size_t k = 0; k < text.size(); ++k)
-                    if (owners[k] == r) own.push_back(text[k]);
-                out.put<std::uint64_t>(own.size());
-                for (const std::string& line : own) out.put(line);
+            const auto lines = [&](std::size_t& at, const std::vector<std::string>& text,
+                                   const std::vector<std::size_t>& owners) {
+                std::size_t end = at;
+                while (end < owners.size() && owners[end] == r) ++end;
+                out.put<std::uint64_t>(end - at);
+                for (; at < end; ++at) out.put(text[at]);
             };
-            lines(part.problems, part.problemOwners);
-            lines(part.writeFailures, part.writeFailureOwners);
-            lines(part.logLines, part.logLineOwners);
+            lines(next[0], part.problems, part.problemOwners);
+            lines(next[1], part.writeFailures, part.writeFailureOwners);
+            lines(next[2], part.logLines, part.logLineOwners);
         }
         FingerprintSet set;
         set.form = part.form;

@@ -16,10 +16,12 @@ std::string joinPath(const std::string& directory, const std::string& name) {
     return directory + static_cast<char>(fs::path::preferred_separator) + name;
 }
 
-std::string skippedEntryReason(const std::string& path) {
+std::string skippedEntryReason(const fs::directory_entry& entry) {
+    // The listing usually knows a plain file already; only the rest are looked at closer.
     std::error_code error;
+    if (entry.is_regular_file(error)) return "";
+    const std::string path = entry.path().string();
     const fs::file_status status = fs::status(path, error);
-    if (fs::is_regular_file(status)) return "";
     const char* what = "not a plain file";
     if (fs::is_directory(status)) what = "a folder";
     else if (fs::is_fifo(status)) what = "a FIFO";
@@ -39,7 +41,7 @@ std::vector<std::string> listMatchingFiles(const std::string& directory, const s
     for (const fs::directory_entry& entry : it) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name[0] == '.' || fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
-        const std::string reason = skippedEntryReason(joinPath(directory, name));
+        const std::string reason = skippedEntryReason(entry);
         if (reason.empty()) names.push_back(name);
         else if (skipped) skipped->push_back(reason);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ std::vector<std::string> listMatchingFiles(const std::string& directory, const s
 
 // Why a directory entry that is no plain file is not read: "path: skipped:
 // a folder" and the like; empty for a plain file (links followed).
-std::string skippedEntryReason(const std::string& path);
+std::string skippedEntryReason(const std::filesystem::directory_entry& entry);
 
 struct LoadedFile {
     LoadedStructure structure;  // fileName and filePath set, id not yet assigned

@@ -37,7 +37,7 @@ std::vector<std::string> structureFilesIn(const std::vector<std::string>& argume
             if (!isStructureFile(name)) return;
             // A folder named like a structure file is only walked into, with -r.
             if (recursive && entry.is_directory(typeError)) return;
-            const std::string reason = skippedEntryReason(entry.path().string());
+            const std::string reason = skippedEntryReason(entry);
             if (reason.empty()) names.push_back(fs::relative(entry.path(), argument, typeError).string());
             else skipped.push_back(reason);
         };

@@ -5,16 +5,14 @@
 
 #include <wx/dcclient.h>
 #include <wx/display.h>
-#include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 
 #include "io/atomic_file.h"
 #include "plot/dendrogram_layout.h"
 #include "plot/heat_map.h"
 #include "plot/named_dendrogram.h"
 #include "view/plot_window.h"
+#include "view/svg_save_dialog.h"
 
 namespace {
 
@@ -101,18 +99,14 @@ void DrawCluster::showHeatMap() {
 }
 
 void DrawCluster::OnSaveDiagram(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Save diagram", wxEmptyString, "diagram.svg", "SVG (*.svg)|*.svg",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return;
-    const std::string failed =
-        saveDiagramSvg((dialog.GetDirectory() + wxFileName::GetPathSeparator() + dialog.GetFilename()).ToStdString(wxConvUTF8));
-    if (!failed.empty()) wxMessageBox(wxString::FromUTF8(failed.c_str()), "Save diagram", wxOK | wxICON_ERROR, this);
+    saveSvgFromDialog(this, "Save diagram", "diagram.svg", [this](const std::string& path) { return saveDiagramSvg(path); });
 }
 
-int DrawCluster::rowAt(int y, const wxSize& size) const {
-    if (matrix.empty()) return -1;
-    const DendrogramLayout layout = layoutDendrogram(matrix, merges, size.x, size.y);
-    // Row labels sit 8 px above their row's line, one font line high.
+namespace {
+
+// The structure whose row label is at height y of `layout`, or -1. Row labels
+// sit 8 px above their row's line, one font line high.
+int rowIn(const DendrogramLayout& layout, int y) {
     int best = -1;
     for (std::size_t k = 0; k < layout.rowY.size(); ++k) {
         const float top = layout.rowY[k] - 8;
@@ -121,9 +115,17 @@ int DrawCluster::rowAt(int y, const wxSize& size) const {
     return best;
 }
 
+}  // namespace
+
+int DrawCluster::rowAt(int y, const wxSize& size) const {
+    if (matrix.empty()) return -1;
+    return rowIn(layoutDendrogram(matrix, merges, size.x, size.y), y);
+}
+
 void DrawCluster::showTipAt(int x, int y) {
-    const DendrogramLayout layout = layoutDendrogram(matrix, merges, diagramSize().x, diagramSize().y, showNames ? &names : nullptr);
-    const int row = x < std::max(120, layout.plotLeft) ? rowAt(y, diagramSize()) : -1;
+    const wxSize size = diagramSize();
+    const DendrogramLayout layout = layoutDendrogram(matrix, merges, size.x, size.y, showNames ? &names : nullptr);
+    const int row = x < std::max(120, layout.plotLeft) ? rowIn(layout, y) : -1;
     wxString tip;
     if (row >= 0) {
         const auto k = static_cast<std::size_t>(row);

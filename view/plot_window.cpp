@@ -5,12 +5,10 @@
 
 #include <wx/dcclient.h>
 #include <wx/display.h>
-#include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 
 #include "io/atomic_file.h"
+#include "view/svg_save_dialog.h"
 
 namespace {
 
@@ -84,10 +82,5 @@ PlotWindow::PlotWindow(wxWindow* parent, const wxString& title, Plot plot)
 std::string PlotWindow::saveSvg(const std::string& path) const { return writeFileAtomically(path, plotSvg(plot_, title_)); }
 
 void PlotWindow::OnSave(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Save picture", wxEmptyString, "picture.svg", "SVG (*.svg)|*.svg",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return;
-    const std::string failed =
-        saveSvg((dialog.GetDirectory() + wxFileName::GetPathSeparator() + dialog.GetFilename()).ToStdString(wxConvUTF8));
-    if (!failed.empty()) wxMessageBox(wxString::FromUTF8(failed.c_str()), "Save picture", wxOK | wxICON_ERROR, this);
+    saveSvgFromDialog(this, "Save picture", "picture.svg", [this](const std::string& path) { return saveSvg(path); });
 }

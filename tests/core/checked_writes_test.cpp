@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "cli_run.h"
+#include "cubic_cif.h"
 #include "io/atomic_file.h"
 #include "io/run_log.h"
 #include "scratch_directory.h"
@@ -21,20 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string cif(float a, const char* atoms) {
-    std::ostringstream text;
-    text << "data_t\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a " << a << "\n_cell_length_b " << a
-         << "\n_cell_length_c " << a << "\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
-         << "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
-         << atoms;
-    return text.str();
-}
-
 void writeSet(const std::string& folder, float a) {
     fs::create_directory(folder);
-    std::ofstream(folder + "/a.cif") << cif(a, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
-    std::ofstream(folder + "/b.cif") << cif(a + 0.2f, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
-    std::ofstream(folder + "/c.cif") << cif(a - 0.3f, "K1 K 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
+    std::ofstream(folder + "/a.cif") << cubicP1Cif(a, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
+    std::ofstream(folder + "/b.cif") << cubicP1Cif(a + 0.2f, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
+    std::ofstream(folder + "/c.cif") << cubicP1Cif(a - 0.3f, "K1 K 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
 }
 
 std::string fileText(const fs::path& name) {

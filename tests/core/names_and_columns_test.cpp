@@ -11,29 +11,18 @@
 #include <sstream>
 
 #include "cli_run.h"
+#include "cubic_cif.h"
 #include "io/directory_scan.h"
 #include "io/structure_paths.h"
 #include "scratch_directory.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string cif(const char* atoms, float a = 5.64f) {
-    std::ostringstream text;
-    text << "data_t\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a " << a << "\n_cell_length_b " << a
-         << "\n_cell_length_c " << a << "\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
-         << "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
-         << atoms;
-    return text.str();
-}
-
-}  // namespace
-
 TEST(FolderScan, SkippedEntriesAreToldAndBothFrontEndsNumberByName) {
     ScratchDirectory dir;
     fs::create_directory("set");
-    for (const char* name : {"c.cif", "a.cif", "B.cif", "b.cif"}) std::ofstream(std::string("set/") + name) << cif("Na1 Na 0 0 0\n");
+    for (const char* name : {"c.cif", "a.cif", "B.cif", "b.cif"})
+        std::ofstream(std::string("set/") + name) << cubicP1Cif(5.64f, "Na1 Na 0 0 0\n");
     ASSERT_EQ(mkfifo("set/pipe.cif", 0644), 0);
     fs::create_directory("set/folder.cif");
     fs::create_symlink("nowhere.cif", "set/dangling.cif");
@@ -59,8 +48,8 @@ TEST(FolderScan, SkippedEntriesAreToldAndBothFrontEndsNumberByName) {
 TEST(JsonNames, AnyFileNameGivesValidJson) {
     ScratchDirectory dir;
     const std::string odd = std::string("odd\xff\xfe name \xc3\x85.cif");  // two stray bytes, then a real Å
-    std::ofstream(odd) << cif("Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
-    std::ofstream("plain.cif") << cif("Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n", 5.7f);
+    std::ofstream(odd) << cubicP1Cif(5.64f, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
+    std::ofstream("plain.cif") << cubicP1Cif(5.7f, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
     const CliResult run = runCli({"compare", odd, "plain.cif", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("odd\\xFF\\xFE name \xc3\x85.cif: the name is not UTF-8: its undecodable bytes are U+FFFD"),
@@ -79,7 +68,8 @@ TEST(JsonNames, AnyFileNameGivesValidJson) {
 // Long labels and large coordinates keep at least two spaces between columns.
 TEST(ExpandText, ColumnsNeverRunTogether) {
     ScratchDirectory dir;
-    std::ofstream("wide.cif") << cif("AVeryLongLabel123 Na 12345.25 -9876.5 0.5\nCl1 Cl 0.5 0.5 0.5\n");
+    std::ofstream("wide.cif") << cubicP1Cif(5.64f,
+                                            "AVeryLongLabel123 Na 12345.25 -9876.5 0.5\nCl1 Cl 0.5 0.5 0.5\n");
     const CliResult run = runCli({"expand", "wide.cif"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::istringstream lines(run.out);

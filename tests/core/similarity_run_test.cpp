@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "model/data_list_text.h"
+#include "../crowded_p1.h"
 #include "scratch_directory.h"
 #include "similarity/matrix_text.h"
 #include "similarity/similarity_run.h"
@@ -247,13 +248,7 @@ TEST(SimilarityRun, HugeWorkIsRefusedAndLongWorkStops) {
     // One large structure (3000 atoms in P 1: about 4 s of distance-angle work
     // in a release build), stopped a moment after it started: the run ends
     // within a second of the stop.
-    LoadedStructure big;
-    big.fileName = "big.cif";
-    big.setCell(31, 31, 31, 90, 90, 90);
-    big.setSpaceGroup("P 1");
-    for (int k = 0; k < 3000; ++k)
-        big.addAtom(AtomSite(std::fmod(0.6180339f * k, 1.0f), std::fmod(0.7548776f * k, 1.0f),
-                             std::fmod(0.5698403f * k, 1.0f), "C" + std::to_string(k), std::string("C")));
+    const LoadedStructure big = crowdedP1Structure();
     SimilarityProgress progress;
     SimilarityOptions options;
     options.progress = &progress;

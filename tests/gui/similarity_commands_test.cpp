@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "../crowded_p1.h"
 #include "gui_test_support.h"
 #include "similarity/matrix_text.h"
 #include "similarity/similarity_run.h"
@@ -148,14 +149,7 @@ TEST_F(SimilarityCommands, CancelInTheProgressDialogLeavesNoTrace) {
 // Cancel pressed while one large structure is being described: the command
 // returns within a second, leaving no trace.
 TEST_F(SimilarityCommands, CancelDuringOneLongStructureReturnsQuickly) {
-    LoadedStructure big;  // 3000 atoms in P 1: seconds of distance-angle work
-    big.fileName = "big.cif";
-    big.setCell(31, 31, 31, 90, 90, 90);
-    big.setSpaceGroup("P 1");
-    for (int k = 0; k < 3000; ++k)
-        big.addAtom(AtomSite(std::fmod(0.6180339f * k, 1.0f), std::fmod(0.7548776f * k, 1.0f),
-                             std::fmod(0.5698403f * k, 1.0f), "C" + std::to_string(k), std::string("C")));
-    frame->addStructure(big);
+    frame->addStructure(crowdedP1Structure());  // seconds of distance-angle work
     frame->refreshDataList();
     using Clock = std::chrono::steady_clock;
     Clock::time_point pressedAt{};
