@@ -159,6 +159,8 @@ public:
             if (!block_.atoms.empty()) {
                 CifBlock block{blockNameOf(block_.name), build(), ReadNotes{}};
                 block.notes.opened = true;
+                block.notes.refused = notes_.refused;
+                notes_.refused = false;
                 block.notes.problems.assign(notes_.problems.begin() + static_cast<std::ptrdiff_t>(first),
                                             notes_.problems.end());
                 notes_.problems.resize(first);
@@ -329,7 +331,7 @@ private:
         const auto& c = block_.cell;
         structure.setCell(c[0], c[1], c[2], c[3], c[4], c[5]);
         structure.setSpaceGroup(block_.spaceGroupText());
-        if (!block_.operations.empty()) useFileOperations(structure);
+        if (!block_.operations.empty() && !useFileOperations(structure)) return CrystalStructure();
         for (const AtomRow& row : block_.atoms) {
             const std::string element =
                 row.type.empty() ? elementSymbolFromLabel(row.label) : elementSymbolFromType(row.type);
@@ -344,14 +346,16 @@ private:
 
     // The file's operators win over its symbol when they form a group: they are
     // what the author expanded with (another origin choice, a centred triclinic
-    // cell that no table lists). Unusable ones leave the symbol's.
-    void useFileOperations(CrystalStructure& structure) {
+    // cell that no table lists). Coordinates are written for them alone, so a
+    // list that cannot be used refuses the structure: false.
+    bool useFileOperations(CrystalStructure& structure) {
         const FileOperations file = operationsFromTexts(block_.operations);
         const std::string symbol = structure.spaceGroupName();
         if (!file.error.empty()) {
-            notes_.problems.push_back("symmetry operators not usable (" + file.error + ")" +
-                                      (structure.spaceGroupSetting() ? "; the space-group symbol is used" : ""));
-            return;
+            notes_.problems.push_back("symmetry operators not usable (" + file.error +
+                                      "); the structure is left out, since its atoms are written for those operators");
+            notes_.refused = true;
+            return false;
         }
         if (!structure.spaceGroupSetting()) {
             if (symbol.find_first_not_of(" \t") != std::string::npos)
@@ -361,9 +365,10 @@ private:
             notes_.problems.push_back("the file's symmetry operators differ from those of \"" + symbol +
                                       "\"; the file's operators are used");
         } else {
-            return;  // the same group: keep the symbol's operations
+            return true;  // the same group: keep the symbol's operations
         }
         structure.setSymmetryOperations(file.operations);
+        return true;
     }
 
     LineSource lines_;

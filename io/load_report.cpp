@@ -6,6 +6,7 @@ LoadReport makeLoadReport(const std::string& fileName, const std::string& path, 
     report.fileName = fileName;
     report.path = path;
     report.opened = notes.opened;
+    report.refused = notes.refused;
     report.spaceGroupText = structure.spaceGroupName();
     // The file's own operators give a structure its symmetry as well as a symbol does.
     report.spaceGroupRecognised = (structure.spaceGroupSetting() != nullptr && structure.spaceGroupRecognised()) ||
@@ -16,15 +17,15 @@ LoadReport makeLoadReport(const std::string& fileName, const std::string& path, 
 }
 
 bool loadSucceeded(const LoadReport& report) {
-    return report.opened && report.spaceGroupRecognised && report.atomCount > 0;
+    return report.opened && !report.refused && report.spaceGroupRecognised && report.atomCount > 0;
 }
 
 std::string loadProblemLine(const LoadReport& report) {
     if (!report.opened)
         return report.fileName + ": " + (report.problems.empty() ? std::string("cannot be opened") : report.problems.front());
     std::vector<std::string> reasons;
-    if (report.atomCount == 0) reasons.push_back("no atoms read");
-    if (!report.spaceGroupRecognised && (report.atomCount > 0 || !report.spaceGroupText.empty()))
+    if (report.atomCount == 0 && !report.refused) reasons.push_back("no atoms read");
+    if (!report.refused && !report.spaceGroupRecognised && (report.atomCount > 0 || !report.spaceGroupText.empty()))
         reasons.push_back(report.spaceGroupText.find_first_not_of(" \t") == std::string::npos
                               ? std::string("no space group given")
                               : "space group \"" + report.spaceGroupText + "\" not recognised");

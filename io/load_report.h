@@ -10,6 +10,7 @@ struct LoadReport {
     std::string fileName;
     std::string path;
     bool opened = false;
+    bool refused = false;                // read, but not to be used (a problem says why)
     std::string spaceGroupText;          // as read from the file
     bool spaceGroupRecognised = false;
     std::size_t atomCount = 0;           // atoms of the asymmetric unit read
@@ -19,7 +20,7 @@ struct LoadReport {
 LoadReport makeLoadReport(const std::string& fileName, const std::string& path, const CrystalStructure& structure,
                           const ReadNotes& notes);
 
-// Opened, space group recognised and at least one atom read.
+// Opened, not refused, space group recognised and at least one atom read.
 bool loadSucceeded(const LoadReport& report);
 
 // One line for the user: "name: reason; reason" for a file that failed or had

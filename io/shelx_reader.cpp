@@ -177,20 +177,20 @@ private:
         }
         structure.setCell(cell_[0], cell_[1], cell_[2], cell_[3], cell_[4], cell_[5]);
         structure.setTitle(title_);
-        std::vector<SeitzMatrix> listed;
-        std::vector<ParsedOperation> parsed{ParsedOperation{identityOperation(), {}}};
+        std::vector<ExactOperation> listed;
+        std::vector<ParsedOperation> parsed{ParsedOperation{exactOf(identityOperation()), {}}};
         for (const std::string& text : symm_) parsed.push_back(parseOperationTriplet(text));
         for (const ParsedOperation& p : parsed)
             if (!p.error.empty()) {
                 notes_.problems.push_back("SYMM " + p.error);
                 return structure;
             }
-        const SeitzMatrix inversion{{-1, 0, 0, 0, -1, 0, 0, 0, -1}, {0, 0, 0}};
+        const ExactOperation inversion = exactOf(SeitzMatrix{{-1, 0, 0, 0, -1, 0, 0, 0, -1}, {0, 0, 0}});
         for (const std::array<int, 3>& c : centring(latt_))
             for (int invert = 0; invert < (latt_ > 0 ? 2 : 1); ++invert)
                 for (const ParsedOperation& p : parsed) {
-                    SeitzMatrix op = invert ? inversion * p.operation : p.operation;
-                    for (int i = 0; i < 3; ++i) op.translation[i] = modulo12(op.translation[i] + c[i]);
+                    ExactOperation op = invert ? inversion * p.operation : p.operation;
+                    for (int i = 0; i < 3; ++i) op.translation[i] = op.translation[i] + reducedFraction(c[i], 12);
                     listed.push_back(op);
                 }
         const FileOperations operations = groupOf(listed);

@@ -11,6 +11,9 @@
 // data blocks, an impossible cell). The run log is written as well.
 struct ReadNotes {
     bool opened = false;
+    // Read, but not to be used: a problem says why (operators the file lists
+    // that cannot be used; its coordinates are written for them alone).
+    bool refused = false;
     std::vector<std::string> problems;
 };
 

@@ -12,35 +12,72 @@ constexpr std::size_t maxOperations = 192;
 
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
+// Any fraction p/q with q up to this many parts of a cell edge is a translation;
+// decimals are taken as the fraction they round, within this much.
+constexpr long long maxDenominator = 48;
+constexpr double decimalTolerance = 1e-4;
+// Decimals the tables' twelfths have always been read from, within 1e-3 (0.333).
+constexpr double twelfthTolerance = 1e-3;
+
+}  // namespace
+
+bool fractionOfDecimal(double value, Fraction& fraction) {
+    if (!std::isfinite(value) || std::fabs(value) > 1e6) return false;
+    const double twelfths = std::round(value * 12);
+    if (std::fabs(value * 12 - twelfths) <= 12 * twelfthTolerance) {
+        fraction = reducedFraction(static_cast<long long>(twelfths), 12);
+        return true;
+    }
+    // Two fractions of denominators up to 48 lie at least 1/(48*47) apart, so
+    // at most one is within the tolerance.
+    for (long long q = 1; q <= maxDenominator; ++q) {
+        const double p = std::round(value * double(q));
+        if (std::fabs(value - p / double(q)) <= decimalTolerance) {
+            fraction = reducedFraction(static_cast<long long>(p), q);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
 // A number at text[i]: digits with an optional decimal point, then an optional
-// "/denominator". Sets `value` and how many twelfths it is, or `error`.
-bool readNumber(const std::string& text, std::size_t& i, double& value, std::string& error) {
+// "/denominator". Integers and integer fractions are exact (`exact` true,
+// `fraction` set, `value` too); decimals set `value` only.
+bool readNumber(const std::string& text, std::size_t& i, double& value, Fraction& fraction, bool& exact,
+                std::string& error) {
     const std::size_t start = i;
     while (i < text.size() && (isDigit(text[i]) || text[i] == '.')) ++i;
     const std::string numerator = text.substr(start, i - start);
-    if (numerator.empty() || std::count(numerator.begin(), numerator.end(), '.') > 1) {
+    if (numerator.empty() || std::count(numerator.begin(), numerator.end(), '.') > 1 || numerator == ".") {
         error = "no number at \"" + text.substr(start) + "\"";
         return false;
     }
     value = std::strtod(numerator.c_str(), nullptr);
+    exact = numerator.find('.') == std::string::npos && numerator.size() <= 9;
+    long long p = exact ? std::stoll(numerator) : 0, q = 1;
     if (i < text.size() && text[i] == '/') {
         const std::size_t denominatorStart = ++i;
         while (i < text.size() && isDigit(text[i])) ++i;
         const std::string denominator = text.substr(denominatorStart, i - denominatorStart);
-        const double d = denominator.empty() ? 0 : std::strtod(denominator.c_str(), nullptr);
-        if (!(d > 0) || numerator.find('.') != std::string::npos) {
+        if (denominator.empty() || denominator.size() > 9 || !exact || std::stoll(denominator) == 0) {
             error = "fraction \"" + text.substr(start, i - start) + "\" not understood";
             return false;
         }
-        value /= d;
+        q = std::stoll(denominator);
+        value /= double(q);
     }
+    if (exact) fraction = reducedFraction(p, q);
     return true;
 }
 
-// One row: coefficients of x, y, z and a translation in twelfths.
-bool parseRow(const std::string& row, int coefficients[3], int& twelfths, std::string& error) {
+// One row: coefficients of x, y, z and an exact translation.
+bool parseRow(const std::string& row, int coefficients[3], Fraction& translation, std::string& error) {
     coefficients[0] = coefficients[1] = coefficients[2] = 0;
-    double translation = 0;
+    Fraction exactPart;
+    double decimalPart = 0;
+    bool anyDecimal = false;
     std::size_t i = 0;
     bool any = false;
     while (i < row.size()) {
@@ -57,7 +94,9 @@ bool parseRow(const std::string& row, int coefficients[3], int& twelfths, std::s
             ++i;
         } else {
             double value;
-            if (!readNumber(row, i, value, error)) return false;
+            Fraction fraction;
+            bool exact = false;
+            if (!readNumber(row, i, value, fraction, exact, error)) return false;
             if (i < row.size() && row[i] == '*') ++i;
             if (i < row.size() && (row[i] == 'x' || row[i] == 'y' || row[i] == 'z')) {
                 if (value != std::floor(value) || value > 1) {
@@ -66,8 +105,11 @@ bool parseRow(const std::string& row, int coefficients[3], int& twelfths, std::s
                 }
                 coefficients[row[i] - 'x'] += sign * static_cast<int>(value);
                 ++i;
+            } else if (exact) {
+                exactPart = exactPart + reducedFraction(sign * fraction.num, fraction.den);
             } else {
-                translation += sign * value;
+                decimalPart += sign * value;
+                anyDecimal = true;
             }
         }
         any = true;
@@ -81,36 +123,18 @@ bool parseRow(const std::string& row, int coefficients[3], int& twelfths, std::s
             error = "coefficient in \"" + row + "\" is not -1, 0 or 1";
             return false;
         }
-    const double inTwelfths = translation * 12;
-    if (!std::isfinite(inTwelfths) || std::fabs(inTwelfths - std::round(inTwelfths)) > 12e-3 ||
-        std::fabs(inTwelfths) > 1e6) {
-        error = "translation in \"" + row + "\" is not a multiple of 1/12";
+    Fraction decimalFraction;
+    if (anyDecimal && !fractionOfDecimal(decimalPart, decimalFraction)) {
+        error = "translation in \"" + row + "\" is no fraction with a denominator up to 48";
         return false;
     }
-    twelfths = modulo12(static_cast<int>(std::lround(inTwelfths)));
+    translation = exactPart + decimalFraction;
+    if (translation.den > maxDenominator) {
+        error = "translation in \"" + row + "\" is no fraction with a denominator up to 48";
+        return false;
+    }
     return true;
 }
-
-SeitzMatrix seitzOf(const SymmetryOperation& op) {
-    SeitzMatrix s;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) s.rotation[3 * i + j] = static_cast<int>(std::lround(op.m[i][j]));
-        s.translation[i] = modulo12(static_cast<int>(std::lround(double(op.m[i][3]) * 12)));
-    }
-    return s;
-}
-
-SymmetryOperation symmetryOperationOf(const SeitzMatrix& s) {
-    SymmetryOperation op;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) op.m[i][j] = static_cast<float>(s.rotation[3 * i + j]);
-        op.m[i][3] = static_cast<float>(s.translation[i] / 12.0);
-    }
-    return op;
-}
-
-using Key = std::pair<std::array<int, 9>, std::array<int, 3>>;
-Key keyOf(const SeitzMatrix& s) { return {s.rotation, s.translation}; }
 
 }  // namespace
 
@@ -144,7 +168,7 @@ ParsedOperation parseOperationTriplet(std::string_view text) {
 }
 
 FileOperations operationsFromTexts(const std::vector<std::string>& texts) {
-    std::vector<SeitzMatrix> operations;
+    std::vector<ExactOperation> operations;
     for (const std::string& text : texts) {
         const ParsedOperation parsed = parseOperationTriplet(text);
         if (!parsed.error.empty()) return FileOperations{{}, parsed.error};
@@ -153,38 +177,51 @@ FileOperations operationsFromTexts(const std::vector<std::string>& texts) {
     return groupOf(operations);
 }
 
-FileOperations groupOf(const std::vector<SeitzMatrix>& listed) {
+FileOperations groupOf(const std::vector<ExactOperation>& listed) {
     FileOperations result;
-    std::vector<SeitzMatrix> operations;
-    std::set<Key> seen;
-    for (const SeitzMatrix& op : listed) {
-        if (seen.insert(keyOf(op)).second) operations.push_back(op);
+    std::vector<ExactOperation> operations;
+    std::set<ExactOperation> seen;
+    for (const ExactOperation& op : listed) {
+        if (seen.insert(op).second) operations.push_back(op);
         if (operations.size() > maxOperations) {
             result.error = "more than 192 operations";
             return result;
         }
     }
-    const auto identity = std::find(operations.begin(), operations.end(), identityOperation());
+    const auto identity = std::find(operations.begin(), operations.end(), exactOf(identityOperation()));
     if (identity == operations.end()) {
         result.error = "the identity x,y,z is not among them";
         return result;
     }
     std::rotate(operations.begin(), identity, identity + 1);
-    for (const SeitzMatrix& a : operations)
-        for (const SeitzMatrix& b : operations)
-            if (!seen.count(keyOf(a * b))) {
+    for (const ExactOperation& a : operations)
+        for (const ExactOperation& b : operations)
+            if (!seen.count(a * b)) {
                 result.error = "they do not form a group (a product is missing)";
                 return result;
             }
-    for (const SeitzMatrix& op : operations) result.operations.push_back(symmetryOperationOf(op));
+    for (const ExactOperation& op : operations) result.operations.push_back(symmetryOperationOf(op));
     return result;
 }
 
 bool sameOperationSet(const std::vector<SymmetryOperation>& a, const std::vector<SymmetryOperation>& b) {
-    std::set<Key> first, second;
-    for (const SymmetryOperation& op : a) first.insert(keyOf(seitzOf(op)));
-    for (const SymmetryOperation& op : b) second.insert(keyOf(seitzOf(op)));
-    return first == second;
+    // Translations are compared modulo 1 in single precision: distinct
+    // fractions of denominators up to 48 lie more than 4e-4 apart.
+    const auto same = [](const SymmetryOperation& p, const SymmetryOperation& q) {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                if (std::lround(p.m[i][j]) != std::lround(q.m[i][j])) return false;
+            const double d = double(p.m[i][3]) - double(q.m[i][3]);
+            if (std::fabs(d - std::nearbyint(d)) > 1e-5) return false;
+        }
+        return true;
+    };
+    const auto covers = [&](const std::vector<SymmetryOperation>& x, const std::vector<SymmetryOperation>& y) {
+        return std::all_of(y.begin(), y.end(), [&](const SymmetryOperation& op) {
+            return std::any_of(x.begin(), x.end(), [&](const SymmetryOperation& o) { return same(o, op); });
+        });
+    };
+    return covers(a, b) && covers(b, a);
 }
 
 std::vector<std::string> joinOperationTokens(const std::vector<std::string>& tokens) {

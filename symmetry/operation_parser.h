@@ -4,19 +4,24 @@
 #include <string_view>
 #include <vector>
 
-#include "symmetry/seitz_matrix.h"
+#include "symmetry/exact_operation.h"
 #include "symmetry/symmetry_operation.h"
 
 // One coordinate triplet as structure files write it: "-x+1/2, y, -z",
 // "x-y,x,z+1/6", "1/2+X,1/2-Y,Z", "+x,+y,+z", "0.5+x,y,z". Blanks anywhere and
 // any case; rotation entries -1, 0 or 1 with determinant ±1; translations as
-// fractions that are multiples of 1/12, or decimals within 1e-3 of one.
+// fractions with denominators up to 48 (5/24, 7/48), decimals within 1e-4 of
+// one, or within 1e-3 of a multiple of 1/12 (0.333 for 1/3).
 // `error` says what is wrong when the text is none of these.
 struct ParsedOperation {
-    SeitzMatrix operation;
+    ExactOperation operation;
     std::string error;  // empty when parsed
 };
 ParsedOperation parseOperationTriplet(std::string_view text);
+
+// The fraction (denominator up to 48, modulo 1) a decimal translation stands
+// for by the rule above, or false.
+bool fractionOfDecimal(double value, Fraction& fraction);
 
 // The operations a file lists, taken as its space group: every text parsed,
 // the identity among them, at most 192, and closed under products modulo
@@ -29,7 +34,7 @@ struct FileOperations {
 };
 FileOperations operationsFromTexts(const std::vector<std::string>& texts);
 // The same check for operations already exact (a SHELX file's LATT and SYMM).
-FileOperations groupOf(const std::vector<SeitzMatrix>& operations);
+FileOperations groupOf(const std::vector<ExactOperation>& operations);
 
 // Whether two lists hold the same operations modulo lattice translations.
 bool sameOperationSet(const std::vector<SymmetryOperation>& a, const std::vector<SymmetryOperation>& b);

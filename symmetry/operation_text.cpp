@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <numeric>
+
+#include "symmetry/operation_parser.h"
 
 namespace {
 
@@ -17,12 +18,10 @@ std::string formatRow(const float row[4]) {
         if (std::labs(coefficient) != 1) text += std::to_string(std::labs(coefficient));
         text += axes[j];
     }
-    const long twelfths = std::lround(row[3] * 12.0);
-    if (twelfths != 0) {
-        const long divisor = std::gcd(std::labs(twelfths), 12L);
-        text += twelfths < 0 ? '-' : '+';
-        text += std::to_string(std::labs(twelfths) / divisor) + "/" + std::to_string(12 / divisor);
-    }
+    // The sign as stored: Hall symbols give -1/3 where a table lists 2/3.
+    Fraction t;
+    if (fractionOfDecimal(std::fabs(row[3]), t) && t.num != 0)
+        text += (row[3] < 0 ? "-" : "+") + std::to_string(t.num) + "/" + std::to_string(t.den);
     return text.empty() ? "0" : text;
 }
 

@@ -29,26 +29,35 @@ std::string cif(const std::string& symbol, const std::string& operatorLoop) {
 }  // namespace
 
 TEST(OperationParser, Triplets) {
+    using F = Fraction;
     const struct {
         const char* text;
         std::array<int, 9> rotation;
-        std::array<int, 3> twelfths;
+        std::array<Fraction, 3> translation;
     } good[] = {
-        {"x,y,z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}},
-        {"-x+1/2, y, -z", {-1, 0, 0, 0, 1, 0, 0, 0, -1}, {6, 0, 0}},
-        {"1/2+X,1/2-Y,Z", {1, 0, 0, 0, -1, 0, 0, 0, 1}, {6, 6, 0}},
-        {"x-y,x,z+1/6", {1, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 2}},
-        {"+x,+y,+z-1/4", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 9}},
-        {"0.5+x, 0.3333-y, z", {1, 0, 0, 0, -1, 0, 0, 0, 1}, {6, 4, 0}},
-        {"'-y, -x, 3/4+z'", {0, -1, 0, -1, 0, 0, 0, 0, 1}, {0, 0, 9}},
+        {"x,y,z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {F{0, 1}, F{0, 1}, F{0, 1}}},
+        {"-x+1/2, y, -z", {-1, 0, 0, 0, 1, 0, 0, 0, -1}, {F{1, 2}, F{0, 1}, F{0, 1}}},
+        {"1/2+X,1/2-Y,Z", {1, 0, 0, 0, -1, 0, 0, 0, 1}, {F{1, 2}, F{1, 2}, F{0, 1}}},
+        {"x-y,x,z+1/6", {1, -1, 0, 1, 0, 0, 0, 0, 1}, {F{0, 1}, F{0, 1}, F{1, 6}}},
+        {"+x,+y,+z-1/4", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {F{0, 1}, F{0, 1}, F{3, 4}}},
+        {"0.5+x, 0.333-y, z", {1, 0, 0, 0, -1, 0, 0, 0, 1}, {F{1, 2}, F{1, 3}, F{0, 1}}},
+        {"'-y, -x, 3/4+z'", {0, -1, 0, -1, 0, 0, 0, 0, 1}, {F{0, 1}, F{0, 1}, F{3, 4}}},
+        // An origin moved by (5/24, 1/3, 7/12), as files of such a setting list it.
+        {"z+5/8,-x+13/24,y+1/4", {0, 0, 1, -1, 0, 0, 0, 1, 0}, {F{5, 8}, F{13, 24}, F{1, 4}}},
+        {"x+0.2083,y-0.1458,z+1/5", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {F{5, 24}, F{41, 48}, F{1, 5}}},
+        {"x+1/3+1/8,y,z", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {F{11, 24}, F{0, 1}, F{0, 1}}},
     };
     for (const auto& c : good) {
         const ParsedOperation p = parseOperationTriplet(c.text);
         EXPECT_EQ(p.error, "") << c.text;
         EXPECT_EQ(p.operation.rotation, c.rotation) << c.text;
-        EXPECT_EQ(p.operation.translation, c.twelfths) << c.text;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(p.operation.translation[i] == c.translation[i])
+                << c.text << " row " << i << ": " << p.operation.translation[i].num << "/"
+                << p.operation.translation[i].den;
     }
-    for (const char* bad : {"x,y", "x,y,z,x", "2x,y,z", "x,y,z+1/5", "x,y,z+0.3", "x,x,z", "x,y,q", "", "x,,z"})
+    for (const char* bad : {"x,y", "x,y,z,x", "2x,y,z", "x,y,z+1/96", "x,y,z+0.1234567", "x,y,z+1/0", "x,x,z",
+                            "x,y,q", "", "x,,z", "x,y,z+1/49"})
         EXPECT_NE(parseOperationTriplet(bad).error, "") << bad;
 }
 
@@ -78,11 +87,18 @@ TEST(CifOperators, TheFilesOperatorsWinWhenTheyFormAGroup) {
         {"centred triclinic, no such symbol", cif("C 1", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nx+1/2,y+1/2,z\n"),
          true, 2, "space group \"C 1\" not recognised; the file's 2 symmetry operators are used"},
         {"one unquoted operator", cif("P 1", "_symmetry_equiv_pos_as_xyz x,y,z\n"), false, 1, ""},
-        {"broken operators", cif("P -1", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y\n"), false, 2,
-         "symmetry operators not usable (\"-x,-y\" has 2 coordinates, not 3); the space-group symbol is used"},
-        {"no group", cif("P -1", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-y,x,z\n"), false, 2,
-         "symmetry operators not usable (they do not form a group (a product is missing)); the space-group "
-         "symbol is used"},
+        // Coordinates written for operators that cannot be used are never expanded with others.
+        {"broken operators", cif("P -1", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y\n"), false, 0,
+         "symmetry operators not usable (\"-x,-y\" has 2 coordinates, not 3); the structure is left out, since "
+         "its atoms are written for those operators"},
+        {"no group", cif("P -1", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-y,x,z\n"), false, 0,
+         "symmetry operators not usable (they do not form a group (a product is missing)); the structure is left "
+         "out, since its atoms are written for those operators"},
+        {"translation past 48ths", cif("P -1", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z+1/96\n"), false,
+         0, "symmetry operators not usable (\"-x,-y,-z+1/96\": translation in \"-z+1/96\" is no fraction with a "
+            "denominator up to 48); the structure is left out, since its atoms are written for those operators"},
+        {"inversion centre at (5/24, 1/3, 7/12)", cif("P -1", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x+5/12,-y+2/3,-z+7/6\n"),
+         true, 2, "the file's symmetry operators differ from those of \"P -1\"; the file's operators are used"},
     };
     for (const auto& c : cases) {
         ReadNotes notes;
@@ -90,6 +106,8 @@ TEST(CifOperators, TheFilesOperatorsWinWhenTheyFormAGroup) {
         EXPECT_EQ(s.operationsFromFile(), c.fromFile) << c.name;
         EXPECT_EQ(s.symmetryOperations().size(), c.operations) << c.name;
         EXPECT_EQ(notes.problems.empty() ? std::string() : notes.problems.front(), c.note) << c.name;
+        EXPECT_EQ(notes.refused, c.operations == 0) << c.name;
+        EXPECT_EQ(s.originalAtoms().size(), c.operations == 0 ? 0u : 1u) << c.name;
     }
     // Across the other origin the atom's inversion image is elsewhere: (0.4, 0.3, 0.2), not (0.9, 0.8, 0.7).
     ReadNotes notes;
