@@ -69,12 +69,8 @@ std::vector<LoadedFile> scanDirectory(const std::string& directory, const std::s
     if (pattern != "*.xml" && pattern != "*.cif" && pattern != "*.res" && pattern != "*.ins" && pattern != "*.gz")
         return files;  // listed, but no reader for them
     for (const std::string& name : listMatchingFiles(directory, pattern, skipped)) {
-        if (pattern == "*.xml") {
-            files.push_back(readStructureFile(StructureFormat::FoxXml, name, joinPath(directory, name)));
-            continue;
-        }
-        // A CIF file gives one entry per data block with atoms; SHELX and
-        // gzipped files are read by what their names say.
+        // A CIF file gives one entry per data block with atoms, a FOX file one
+        // per crystal; SHELX and gzipped files are read by what their names say.
         for (LoadedFile& file : loadStructureFiles(joinPath(directory, name))) files.push_back(std::move(file));
     }
     return files;
@@ -102,9 +98,11 @@ std::vector<LoadedFile> loadStructureFiles(const std::string& path) {
     const std::string name = fs::path(path).filename().string();
     std::string extension = fs::path(withoutGzipExtension(path)).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension != ".cif") return {loadStructureFile(path)};
+    if (extension != ".cif" && extension != ".xml") return {loadStructureFile(path)};
     ReadNotes fileNotes;
-    std::vector<CifBlock> blocks = StructureReader().readCifBlocks(path, &fileNotes);
+    const StructureReader reader;
+    std::vector<CifBlock> blocks =
+        extension == ".cif" ? reader.readCifBlocks(path, &fileNotes) : reader.readFoxCrystals(path, &fileNotes);
     if (blocks.empty()) {
         LoadedFile file;
         file.structure.fileName = name;

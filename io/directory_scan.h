@@ -33,7 +33,7 @@ enum class StructureFormat { Cif, FoxXml, Shelx };
 LoadedFile readStructureFile(StructureFormat format, const std::string& name, const std::string& path);
 
 // Every listed file read with the reader the pattern names: "*.xml" FOX,
-// "*.cif" CIF, one entry per data block with atoms; "*.res", "*.ins" SHELX;
+// "*.cif" CIF, one entry per data block with atoms (FOX: per crystal); "*.res", "*.ins" SHELX;
 // "*.gz" each by the name under the ".gz"; any other pattern lists the files
 // and reads none.
 std::vector<LoadedFile> scanDirectory(const std::string& directory, const std::string& pattern,
@@ -44,6 +44,7 @@ std::vector<LoadedFile> scanDirectory(const std::string& directory, const std::s
 LoadedFile loadStructureFile(const std::string& path);
 
 // Every structure of a file: one per data block with atoms for a CIF file
-// (named "file.cif:block" when there are several), else the one structure.
+// (named "file.cif:block" when there are several), one per crystal for a FOX
+// file ("file.xml:crystal"), else the one structure.
 // A file that gives none yields one entry that says why.
 std::vector<LoadedFile> loadStructureFiles(const std::string& path);

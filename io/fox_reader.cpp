@@ -63,14 +63,16 @@ class FoxParser {
 public:
     FoxParser(std::istream& in, ReadNotes& notes) : in_(in), notes_(notes) {}
 
-    CrystalStructure parse() {
+    // Every crystal of the file, in file order, each with the problems found in it.
+    std::vector<CifBlock> parseAll() {
         const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
             XML_ParserCreate(nullptr), &XML_ParserFree);
         if (!parser) {
             notes_.problems.push_back("out of memory for the XML parser; nothing read");
-            return CrystalStructure();
+            return {};
         }
         parser_ = parser.get();
+        resetCrystal();
         XML_SetUserData(parser_, this);
         XML_SetElementHandler(parser_, &FoxParser::onStart, &FoxParser::onEnd);
         XML_SetCharacterDataHandler(parser_, &FoxParser::onText);
@@ -81,16 +83,15 @@ public:
             const auto got = static_cast<int>(in_.gcount());
             finished = got == 0 || !in_;
             if (XML_Parse(parser_, buffer.data(), got, finished) != XML_STATUS_OK) {
-                if (stopped_) break;  // the rest of the file holds crystals after the first
                 notes_.problems.push_back("not well-formed XML at line " +
                                           std::to_string(XML_GetCurrentLineNumber(parser_)) + ": " +
                                           XML_ErrorString(XML_GetErrorCode(parser_)) + "; nothing read");
-                return CrystalStructure();
+                return {};
             }
         }
-        const std::string cellProblem = describeInvalidCell(structure_);
-        if (!cellProblem.empty() && !structure_.originalAtoms().empty()) notes_.problems.push_back(cellProblem);
-        return structure_;
+        // Atoms outside any crystal element still make a structure, as they always did.
+        if (inCrystal_ || !structure_.originalAtoms().empty()) finishCrystal();
+        return std::move(crystals_);
     }
 
 private:
@@ -113,17 +114,17 @@ private:
         stack_.push_back(std::move(element));
         const Element& e = stack_.back();
         if (name == "Crystal") {
-            if (!structure_.originalAtoms().empty()) {
-                // A second crystal is another structure: its atoms must not join the first one's.
-                appendToLog("readFoxXMLFile: crystals after the first ignored");
-                notes_.problems.push_back("crystals after the first ignored");
-                stopped_ = true;
-                XML_StopParser(parser_, XML_FALSE);
-                return;
-            }
+            // Each crystal is a structure of its own: its atoms never join another's.
+            if (inCrystal_ || !structure_.originalAtoms().empty()) finishCrystal();
             resetCrystal();
+            inCrystal_ = true;
+            crystalName_ = e.attribute("Name");
             spaceGroup_ = e.attribute("SpaceGroup");
             appendToLog("Space group: " + spaceGroup_);
+        } else if (name == "Option" && parentName() == "Crystal" &&
+                   e.attribute("Name") == "Use Dynamical Occupancy Correction") {
+            const std::string choice = e.attribute("ChoiceName");
+            structure_.setSharesOverlappingSites(choice.empty() ? e.attribute("Choice") != "0" : choice == "Yes");
         } else if (name == "Molecule") {
             molecule_ = PendingMolecule{e.attribute("Name"), {1, 0, 0, 0}, {0, 0, 0}, {}, {}};
         } else if (name == "Quaternion" && parentName() == "Molecule" && molecule_) {
@@ -145,6 +146,7 @@ private:
         else if (name == "Atom") atom(element, parent);
         else if (name == "Molecule") placeMolecule();
         stack_.pop_back();
+        if (name == "Crystal" && inCrystal_) finishCrystal();
     }
 
     void parameter(const Element& par, const std::string& parent) {
@@ -250,8 +252,32 @@ private:
         return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
     }
 
+    void finishCrystal() {
+        // A crystal without atoms is no structure; what was wrong in it stays with the file.
+        if (structure_.originalAtoms().empty()) {
+            resetCrystal();
+            return;
+        }
+        const std::string cellProblem = describeInvalidCell(structure_);
+        if (!cellProblem.empty()) notes_.problems.push_back(cellProblem);
+        CifBlock crystal{crystalName_, std::move(structure_), ReadNotes{}};
+        crystal.notes.opened = true;
+        crystal.notes.problems.assign(notes_.problems.begin() + static_cast<std::ptrdiff_t>(firstProblem_),
+                                      notes_.problems.end());
+        notes_.problems.resize(firstProblem_);
+        crystals_.push_back(std::move(crystal));
+        resetCrystal();
+    }
+
     void resetCrystal() {
         structure_ = CrystalStructure();
+        spaceGroup_.clear();
+        // FOX's default: a site its model describes twice is counted once.
+        structure_.setSharesOverlappingSites(true);
+        inCrystal_ = false;
+        crystalName_.clear();
+        firstProblem_ = notes_.problems.size();
+        repeatedCellNoted_ = false;
         spaceGroup_.clear();
         std::fill(std::begin(cell_), std::end(cell_), 0.0f);
         molecule_.reset();
@@ -261,8 +287,11 @@ private:
     std::istream& in_;
     ReadNotes& notes_;
     XML_Parser parser_ = nullptr;
-    bool stopped_ = false;
     std::vector<Element> stack_;
+    std::vector<CifBlock> crystals_;
+    bool inCrystal_ = false;
+    std::string crystalName_;
+    std::size_t firstProblem_ = 0;
     CrystalStructure structure_;
     std::string spaceGroup_;
     float cell_[6] = {};
@@ -272,16 +301,54 @@ private:
     bool repeatedCellNoted_ = false;
 };
 
-CrystalStructure parseFox(std::istream& stream, ReadNotes& notes) { return FoxParser(stream, notes).parse(); }
+}  // namespace
+
+std::vector<CifBlock> StructureReader::readFoxCrystalsStream(std::istream& in, const std::string& path,
+                                                             ReadNotes* notes) const {
+    std::vector<CifBlock> crystals;
+    readLogged(&in, "starting readFoxXMLFile function: " + path, notes, [&crystals](std::istream& stream, ReadNotes& n) {
+        crystals = FoxParser(stream, n).parseAll();
+        return CrystalStructure();
+    });
+    for (CifBlock& crystal : crystals) noteSharedSites(crystal.structure, crystal.notes);
+    return crystals;
+}
+
+std::vector<CifBlock> StructureReader::readFoxCrystals(const std::string& path, ReadNotes* notes) const {
+    std::string reason;
+    const std::unique_ptr<std::istream> in = openStructureStream(path, &reason);
+    if (!in) {
+        readLogged(nullptr, "starting readFoxXMLFile function: " + path, notes,
+                   [](std::istream&, ReadNotes&) { return CrystalStructure(); }, reason);
+        return {};
+    }
+    return readFoxCrystalsStream(*in, path, notes);
+}
+
+namespace {
+
+// The first crystal alone, its notes joined by the file's and by a line for
+// crystals it leaves out.
+CrystalStructure firstCrystal(std::vector<CifBlock> crystals, ReadNotes* notes) {
+    ReadNotes local;
+    ReadNotes& n = notes ? *notes : local;
+    if (crystals.empty()) return CrystalStructure();
+    CifBlock& first = crystals.front();
+    n.problems.insert(n.problems.end(), first.notes.problems.begin(), first.notes.problems.end());
+    n.siteLines = first.notes.siteLines;
+    n.refused = first.notes.refused;
+    if (crystals.size() > 1)
+        n.problems.push_back(std::to_string(crystals.size() - 1) + " more crystal" + (crystals.size() > 2 ? "s" : "") +
+                             " in the file; load it as a list of structures to read them");
+    return std::move(first.structure);
+}
 
 }  // namespace
 
 CrystalStructure StructureReader::readFoxXMLStream(std::istream& in, const std::string& path, ReadNotes* notes) const {
-    return readLogged(&in, "starting readFoxXMLFile function: " + path, notes, parseFox);
+    return firstCrystal(readFoxCrystalsStream(in, path, notes), notes);
 }
 
 CrystalStructure StructureReader::readFoxXMLFile(const std::string& path, ReadNotes* notes) const {
-    std::string reason;
-    const std::unique_ptr<std::istream> in = openStructureStream(path, &reason);
-    return readLogged(in.get(), "starting readFoxXMLFile function: " + path, notes, parseFox, reason);
+    return firstCrystal(readFoxCrystals(path, notes), notes);
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "io/gzip_stream.h"
 #include "io/run_log.h"
@@ -117,9 +119,44 @@ CrystalStructure readLogged(std::istream* in, const std::string& startLine, Read
 
 void noteSharedSites(CrystalStructure& structure, ReadNotes& notes) {
     // Atoms the file lists separately on one site (mixed or disordered sites)
-    // are kept apart; the user should know they were found.
+    // are kept apart; the user should know they were found, one line a site.
     const std::vector<AtomSite>& atoms = structure.originalAtoms();
-    for (const auto& [i, j] : coincidentAsymmetricAtoms(structure))
-        notes.problems.push_back("atoms " + atoms[i].label() + " and " + atoms[j].label() +
-                                 " share one site; both are kept with their occupancies");
+    structure.getCellAtoms();
+    std::vector<std::size_t> site(atoms.size());
+    for (std::size_t i = 0; i < site.size(); ++i) site[i] = i;
+    const auto root = [&site](std::size_t i) {
+        while (site[i] != i) i = site[i] = site[site[i]];
+        return i;
+    };
+    for (const auto& [i, j] : coincidentAsymmetricAtoms(structure)) site[root(j)] = root(i);
+    std::map<std::size_t, std::vector<std::size_t>> members;
+    for (std::size_t i = 0; i < site.size(); ++i)
+        if (root(i) != i) members[root(i)].push_back(i);
+    for (const auto& [first, others] : members) {
+        std::vector<std::size_t> all{first};
+        all.insert(all.end(), others.begin(), others.end());
+        std::string names;
+        for (std::size_t k = 0; k < all.size(); ++k)
+            names += (k == 0 ? "" : k + 1 == all.size() ? " and " : ", ") + atoms[all[k]].label();
+        notes.siteLines.push_back("atoms " + names + " share one site; " + (all.size() == 2 ? "both" : "all") +
+                                  " are kept with their occupancies");
+    }
+    for (const SharedOverlap& overlap : structure.sharedOverlaps()) {
+        std::string names;
+        for (std::size_t k = 0; k < overlap.atoms.size(); ++k)
+            names += (k == 0 ? "" : k + 1 == overlap.atoms.size() ? " and " : ", ") + atoms[overlap.atoms[k]].label();
+        char figures[96];
+        std::snprintf(figures, sizeof figures, "up to %.2f A apart; occupancies scaled by %.3g", overlap.distance,
+                      overlap.factor);
+        notes.siteLines.push_back("atoms " + names + " overlap on one site (" + figures +
+                                  ", so that the site holds one atom, as the file's dynamical occupancy correction asks)");
+    }
+    const std::vector<MergedImages>& merged = structure.mergedImages();
+    for (std::size_t i = 0; i < merged.size() && i < atoms.size(); ++i) {
+        if (merged[i].positions < 2) continue;
+        char distance[32];
+        std::snprintf(distance, sizeof distance, "%.2f", merged[i].farthest);
+        notes.siteLines.push_back(atoms[i].label() + " lies " + distance + " A from a special position; its " +
+                                  std::to_string(merged[i].positions) + " images are taken as one atom");
+    }
 }

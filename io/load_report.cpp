@@ -13,6 +13,7 @@ LoadReport makeLoadReport(const std::string& fileName, const std::string& path, 
                                   structure.operationsFromFile();
     report.atomCount = structure.originalAtoms().size();
     report.problems = notes.problems;
+    report.siteLines = notes.siteLines;
     return report;
 }
 
@@ -30,8 +31,11 @@ std::string loadProblemLine(const LoadReport& report) {
                               ? std::string("no space group given")
                               : "space group \"" + report.spaceGroupText + "\" not recognised");
     reasons.insert(reasons.end(), report.problems.begin(), report.problems.end());
-    if (reasons.empty()) return std::string();
-    std::string line = report.fileName + ":";
-    for (std::size_t i = 0; i < reasons.size(); ++i) line += (i ? "; " : " ") + reasons[i];
+    std::string line;
+    if (!reasons.empty()) {
+        line = report.fileName + ":";
+        for (std::size_t i = 0; i < reasons.size(); ++i) line += (i ? "; " : " ") + reasons[i];
+    }
+    for (const std::string& site : report.siteLines) line += (line.empty() ? "" : "\n") + report.fileName + ": " + site;
     return line;
 }

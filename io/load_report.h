@@ -15,6 +15,7 @@ struct LoadReport {
     bool spaceGroupRecognised = false;
     std::size_t atomCount = 0;           // atoms of the asymmetric unit read
     std::vector<std::string> problems;   // from the reader
+    std::vector<std::string> siteLines;  // from the expansion, a line each
 };
 
 LoadReport makeLoadReport(const std::string& fileName, const std::string& path, const CrystalStructure& structure,
@@ -24,5 +25,6 @@ LoadReport makeLoadReport(const std::string& fileName, const std::string& path, 
 bool loadSucceeded(const LoadReport& report);
 
 // One line for the user: "name: reason; reason" for a file that failed or had
-// problems, empty for a clean load.
+// problems, then a line "name: finding" for each site finding; empty for a
+// clean load.
 std::string loadProblemLine(const LoadReport& report);

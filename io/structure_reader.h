@@ -15,6 +15,9 @@ struct ReadNotes {
     // that cannot be used; its coordinates are written for them alone).
     bool refused = false;
     std::vector<std::string> problems;
+    // What the expansion found at single sites (atoms sharing one, images of
+    // an atom taken as one): many per file, so each is a line of its own.
+    std::vector<std::string> siteLines;
 };
 
 // One data block of a CIF file that holds atoms: its name (without "data_"),
@@ -31,9 +34,16 @@ class StructureReader {
 public:
     // CIF: cell, space group and the atom loop of the first data block with atoms.
     CrystalStructure readCifFile(const std::string& path, ReadNotes* notes = nullptr) const;
-    // FOX XML: cell, space group and every atom, molecules placed by their
-    // quaternion and position, lone atoms as written (fractional).
+    // FOX XML: cell, space group and every atom of the first crystal,
+    // molecules placed by their quaternion and position, lone atoms as
+    // written (fractional).
     CrystalStructure readFoxXMLFile(const std::string& path, ReadNotes* notes = nullptr) const;
+
+    // Every crystal of a FOX XML file, in file order, named by its Name
+    // attribute (CifBlock serves as the record of one crystal too).
+    std::vector<CifBlock> readFoxCrystals(const std::string& path, ReadNotes* notes = nullptr) const;
+    std::vector<CifBlock> readFoxCrystalsStream(std::istream& in, const std::string& path,
+                                                ReadNotes* notes = nullptr) const;
 
     // Every data block with atoms, in file order. `notes` gets whether the file
     // opened and the problems of blocks without atoms.

@@ -15,6 +15,27 @@ struct SpaceGroupSetting;
 // an atom on a special position of a 14 Å hexagonal cell (x = 0.3333 for 1/3)
 // land up to 2e-3 Å apart; two real atoms are never closer than 0.5 Å.
 constexpr double atomCoincidenceTolerance = 0.01;
+// Images of one atom closer than this (Å) are one atom at their mean position:
+// a structure-solution program that places an atom near a special position
+// means one atom there. Two distinct atoms are never merged, however close.
+constexpr double imageMergeDistance = 0.5;
+
+// Atoms of one element whose images overlap (closer than imageMergeDistance)
+// in a structure that shares such sites: their occupancies were scaled by
+// `factor` so that each site holds one atom at most.
+struct SharedOverlap {
+    std::vector<std::size_t> atoms;  // asymmetric-atom indices, ascending
+    double distance = 0;             // Å, the largest distance of two of their images on one site
+    double factor = 1;
+};
+
+// What the expansion merged for one asymmetric atom: how many of its
+// positions (images more than atomCoincidenceTolerance apart) became one
+// atom, at most, and how far the farthest of them lay from that atom (Å).
+struct MergedImages {
+    int positions = 1;
+    double farthest = 0;
+};
 
 // One crystal structure: cell, space group and asymmetric unit as read, with
 // the unit-cell content derived from them lazily and cached. A plain value:
@@ -32,6 +53,11 @@ public:
     // Replaces the operations by a file's own list (identity first, a group
     // modulo lattice translations); the resolved setting, if any, stays for display.
     void setSymmetryOperations(std::vector<SymmetryOperation> operations);
+    // Whether overlapping images of distinct atoms of one element share their
+    // site (occupancies scaled to sum to one there), as FOX's dynamical
+    // occupancy correction counts a site that its model describes twice.
+    void setSharesOverlappingSites(bool share) { sharesOverlappingSites_ = share; }
+    bool sharesOverlappingSites() const { return sharesOverlappingSites_; }
     // True when the operations are the file's own rather than the symbol's.
     bool operationsFromFile() const { return operationsFromFile_; }
     void addAtom(const AtomSite& atom);
@@ -75,8 +101,15 @@ public:
     // Every asymmetric atom becomes its distinct images in the cell (coincident
     // images merged) and gets their number as its multiplicity.
     void expandAsymmetricUnit();
+    void shareOverlappingSites();
     // Whether two fractional positions are one site of this cell.
     bool sameSite(const AtomSite& p, const AtomSite& q) const;
+    // Their distance in Å, across cell faces (each fractional difference taken to its nearest whole).
+    double siteDistance(const AtomSite& p, const AtomSite& q) const;
+    // One entry per asymmetric atom once expanded, in asymmetric-atom order.
+    const std::vector<MergedImages>& mergedImages() const { return mergedImages_; }
+    // What sharing overlapping sites scaled, once expanded.
+    const std::vector<SharedOverlap>& sharedOverlaps() const { return sharedOverlaps_; }
     void resetDerivedAtoms();
     const std::vector<AtomSite>& getCellAtoms();
     std::vector<AtomSite> getImageAtoms();
@@ -109,6 +142,9 @@ private:
     std::vector<AtomSite> cellAtomsCartesian_;
     std::vector<AtomSite> imageAtomsCartesian_;
     std::vector<AtomGroup> viewGroups_, viewSymmetryGroups_, viewMolecules_;
+    std::vector<MergedImages> mergedImages_;
+    std::vector<SharedOverlap> sharedOverlaps_;
+    bool sharesOverlappingSites_ = false;
     std::string spaceGroupName_;
     std::string title_;
     std::vector<SymmetryOperation> symmetryOperations_;

@@ -11,13 +11,13 @@ constexpr int maxBinsPerAxis = 32;
 
 // Bins per axis no narrower than the tolerance, so that coincident atoms lie
 // in the same or in neighbouring bins (periodically); 0 for a degenerate cell.
-std::array<int, 3> binsPerAxis(const UnitCell& cell) {
+std::array<int, 3> binsPerAxis(const UnitCell& cell, double tolerance) {
     const std::array<double, 3> spacings = latticePlaneSpacings(cell);
     std::array<int, 3> bins{};
     for (int k = 0; k < 3; ++k) {
         const double spacing = spacings[k];
         if (!std::isfinite(spacing) || spacing <= 0) return {0, 0, 0};
-        bins[k] = static_cast<int>(std::clamp(std::floor(spacing / (2 * atomCoincidenceTolerance)), 1.0,
+        bins[k] = static_cast<int>(std::clamp(std::floor(spacing / (2 * tolerance)), 1.0,
                                               double(maxBinsPerAxis)));
     }
     return bins;
@@ -30,11 +30,12 @@ int binOf(float c, int bins) {
 
 }  // namespace
 
-std::vector<std::pair<std::size_t, std::size_t>> coincidentAsymmetricAtoms(CrystalStructure& structure) {
+std::vector<std::pair<std::size_t, std::size_t>> nearCellAtomsOfOtherAtoms(CrystalStructure& structure,
+                                                                         double tolerance) {
     const std::vector<AtomSite>& cell = structure.getCellAtoms();
     const std::vector<AtomSite> asymmetric = structure.getAsymmetricAtoms();
-    const std::array<int, 3> bins = binsPerAxis(structure.cell());
-    std::set<std::pair<std::size_t, std::size_t>> found;
+    const std::array<int, 3> bins = binsPerAxis(structure.cell(), tolerance);
+    std::vector<std::pair<std::size_t, std::size_t>> found;
     if (bins[0] == 0 || asymmetric.size() < 2) return {};
 
     // The cell list is atom-major: each asymmetric atom's images in a run of its multiplicity.
@@ -74,8 +75,20 @@ std::vector<std::pair<std::size_t, std::size_t>> coincidentAsymmetricAtoms(Cryst
             for (std::size_t s = start[bin]; s < start[bin + 1]; ++s) {
                 const std::size_t j = sorted[s];
                 if (owner[j] <= owner[i]) continue;
-                if (structure.sameSite(cell[i], cell[j])) found.insert({owner[i], owner[j]});
+                if (structure.siteDistance(cell[i], cell[j]) < tolerance) found.push_back({i, j});
             }
     }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> coincidentAsymmetricAtoms(CrystalStructure& structure) {
+    const std::vector<AtomSite> asymmetric = structure.getAsymmetricAtoms();
+    std::vector<std::size_t> owner;
+    for (std::size_t a = 0; a < asymmetric.size(); ++a)
+        owner.insert(owner.end(), static_cast<std::size_t>(asymmetric[a].multiplicity()), a);
+    std::set<std::pair<std::size_t, std::size_t>> found;
+    for (const auto& [i, j] : nearCellAtomsOfOtherAtoms(structure, atomCoincidenceTolerance))
+        found.insert({owner[i], owner[j]});
     return {found.begin(), found.end()};
 }

@@ -11,3 +11,9 @@
 // mixed or disordered sites. They are never merged; readers report them.
 // Expands the structure if it is not expanded yet.
 std::vector<std::pair<std::size_t, std::size_t>> coincidentAsymmetricAtoms(CrystalStructure& structure);
+
+// Pairs (i, j), i < j, of cell atoms (indices into getCellAtoms()) closer than
+// `tolerance` Å whose asymmetric atoms differ, in index order. Expands the
+// structure if it is not expanded yet.
+std::vector<std::pair<std::size_t, std::size_t>> nearCellAtomsOfOtherAtoms(CrystalStructure& structure,
+                                                                         double tolerance);

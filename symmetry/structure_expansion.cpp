@@ -1,8 +1,11 @@
 // The symmetry expansion of a structure's asymmetric unit and the edits of it.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 #include "model/crystal_structure.h"
+#include "symmetry/coincident_sites.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ float wrapped(float c) {
 
 void wrapIntoCell(AtomSite& atom) { atom.setXYZ(wrapped(atom.x()), wrapped(atom.y()), wrapped(atom.z())); }
 
-bool CrystalStructure::sameSite(const AtomSite& p, const AtomSite& q) const {
+double CrystalStructure::siteDistance(const AtomSite& p, const AtomSite& q) const {
     double d[3] = {double(p.x()) - q.x(), double(p.y()) - q.y(), double(p.z()) - q.z()};
     for (double& c : d) c -= std::nearbyint(c);
     double length2 = 0;
@@ -39,54 +42,175 @@ bool CrystalStructure::sameSite(const AtomSite& p, const AtomSite& q) const {
                          double(cell_.fracToCart[i][2]) * d[2];
         length2 += r * r;
     }
-    return length2 < atomCoincidenceTolerance * atomCoincidenceTolerance;
+    return std::sqrt(length2);
 }
+
+bool CrystalStructure::sameSite(const AtomSite& p, const AtomSite& q) const {
+    return siteDistance(p, q) < atomCoincidenceTolerance;
+}
+
+namespace {
+
+// The images of one asymmetric atom that fall on one place (within
+// atomCoincidenceTolerance): one position of the atom, `count` operations deep.
+struct Position {
+    AtomSite first;
+    std::array<double, 3> sum;  // of the images, each moved next to `first`
+    int count;
+    int group;  // the merged atom it belongs to
+};
+
+// `value` moved by whole cells to lie nearest `reference`.
+double nextTo(double value, double reference) {
+    const double d = value - reference;
+    return reference + (d - std::nearbyint(d));
+}
+
+}  // namespace
 
 void CrystalStructure::expandAsymmetricUnit() {
     if (!cellAtoms_.empty()) resetDerivedAtoms();
-    for (AtomSite& atom : asymmetricAtoms_) {
+    mergedImages_.assign(asymmetricAtoms_.size(), MergedImages{});
+    for (std::size_t a = 0; a < asymmetricAtoms_.size(); ++a) {
+        AtomSite& atom = asymmetricAtoms_[a];
         // An atom on a special position is its own image under some operations:
         // those images are one atom. Files round coordinates (0.6667 for 2/3), so
         // such images lie a little apart; the atom is placed at their mean, the
         // position the symmetry implies, whichever of them the file wrote.
-        const std::size_t first = cellAtoms_.size();
-        std::vector<std::array<double, 3>> sums;
-        std::vector<int> counts;
+        std::vector<Position> positions;
         for (std::size_t k = 0; k < symmetryOperations_.size(); ++k) {
             AtomSite image = imageOf(atom, symmetryOperations_[k]);
             wrapIntoCell(image);
-            std::size_t i = first;
-            while (i < cellAtoms_.size() && !sameSite(cellAtoms_[i], image)) ++i;
+            std::size_t i = 0;
+            while (i < positions.size() && !sameSite(positions[i].first, image)) ++i;
             const double p[3] = {image.x(), image.y(), image.z()};
-            if (i == cellAtoms_.size()) {
-                image.setMultiplicity(1);
-                cellAtoms_.push_back(std::move(image));
-                sums.push_back({p[0], p[1], p[2]});
-                counts.push_back(1);
+            if (i == positions.size()) {
+                positions.push_back(Position{image, {p[0], p[1], p[2]}, 1, -1});
                 continue;
             }
-            const double kept[3] = {cellAtoms_[i].x(), cellAtoms_[i].y(), cellAtoms_[i].z()};
-            for (int c = 0; c < 3; ++c) {
-                const double d = p[c] - kept[c];
-                sums[i - first][c] += kept[c] + (d - std::nearbyint(d));
+            const AtomSite& kept = positions[i].first;
+            const double q[3] = {kept.x(), kept.y(), kept.z()};
+            for (int c = 0; c < 3; ++c) positions[i].sum[c] += nextTo(p[c], q[c]);
+            ++positions[i].count;
+        }
+        // Positions of one atom closer than imageMergeDistance are one atom too:
+        // structure-solution programs place atoms freely near special positions
+        // and count overlapping images once. Joined transitively, in image order.
+        int groups = 0;
+        std::vector<std::size_t> pending;
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            if (positions[i].group >= 0) continue;
+            positions[i].group = groups;
+            pending.assign(1, i);
+            while (!pending.empty()) {
+                const std::size_t member = pending.back();
+                pending.pop_back();
+                for (std::size_t j = i + 1; j < positions.size(); ++j)
+                    if (positions[j].group < 0 &&
+                        siteDistance(positions[member].first, positions[j].first) < imageMergeDistance) {
+                        positions[j].group = groups;
+                        pending.push_back(j);
+                    }
             }
-            ++counts[i - first];
+            ++groups;
         }
-        for (std::size_t i = first; i < cellAtoms_.size(); ++i) {
-            const std::size_t n = i - first;
-            if (counts[n] == 1) continue;
-            cellAtoms_[i].setXYZ(static_cast<float>(sums[n][0] / counts[n]), static_cast<float>(sums[n][1] / counts[n]),
-                                 static_cast<float>(sums[n][2] / counts[n]));
-            wrapIntoCell(cellAtoms_[i]);
+        const std::size_t first = cellAtoms_.size();
+        double farthest = 0;
+        int mostPositions = 1;
+        for (int g = 0; g < groups; ++g) {
+            std::array<double, 3> sum{};
+            int images = 0, members = 0;
+            const Position* anchor = nullptr;
+            for (const Position& position : positions) {
+                if (position.group != g) continue;
+                if (!anchor) anchor = &position;
+                const AtomSite& reference = anchor->first;
+                const double r[3] = {reference.x(), reference.y(), reference.z()};
+                // Each position's own mean, moved next to the group's first.
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += position.count * nextTo(position.sum[c] / position.count, r[c]);
+                images += position.count;
+                ++members;
+            }
+            AtomSite merged = anchor->first;
+            merged.setXYZ(static_cast<float>(sum[0] / images), static_cast<float>(sum[1] / images),
+                          static_cast<float>(sum[2] / images));
+            wrapIntoCell(merged);
+            // Images that were separate atoms of the file's model share out the
+            // site: their occupancies add, and a site holds one atom at most.
+            if (members > 1) merged.setOccupancy(std::min(1.0f, atom.occupancy() * static_cast<float>(members)));
+            if (members > 1)
+                for (const Position& position : positions)
+                    if (position.group == g) farthest = std::max(farthest, siteDistance(position.first, merged));
+            mostPositions = std::max(mostPositions, members);
+            merged.setMultiplicity(1);
+            cellAtoms_.push_back(std::move(merged));
         }
-        if (cellAtoms_.size() > first)
+        if (cellAtoms_.size() > first) {
             imageAtoms_.insert(imageAtoms_.end(), cellAtoms_.begin() + static_cast<std::ptrdiff_t>(first) + 1,
                                cellAtoms_.end());
+            atom.setOccupancy(cellAtoms_[first].occupancy());
+        }
         atom.setMultiplicity(static_cast<int>(cellAtoms_.size() - first));
+        mergedImages_[a] = MergedImages{mostPositions, farthest};
     }
     if (wrapAsymmetricAtoms_)
         for (AtomSite& atom : asymmetricAtoms_) wrapIntoCell(atom);
     expanded_ = true;
+    sharedOverlaps_.clear();
+    if (sharesOverlappingSites_) shareOverlappingSites();
+}
+
+void CrystalStructure::shareOverlappingSites() {
+    std::vector<std::size_t> owner, firstImage;
+    for (std::size_t a = 0; a < asymmetricAtoms_.size(); ++a) {
+        firstImage.push_back(owner.size());
+        owner.insert(owner.end(), static_cast<std::size_t>(asymmetricAtoms_[a].multiplicity()), a);
+    }
+    if (owner.size() != cellAtoms_.size()) return;
+    std::vector<std::size_t> root(cellAtoms_.size());
+    for (std::size_t i = 0; i < root.size(); ++i) root[i] = i;
+    const auto find = [&root](std::size_t i) {
+        while (root[i] != i) i = root[i] = root[root[i]];
+        return i;
+    };
+    std::vector<double> spread(cellAtoms_.size(), 0.0);
+    for (const auto& [i, j] : nearCellAtomsOfOtherAtoms(*this, imageMergeDistance)) {
+        if (cellAtoms_[i].elementNumber() != cellAtoms_[j].elementNumber()) continue;
+        const std::size_t a = find(i), b = find(j);
+        const double d = siteDistance(cellAtoms_[i], cellAtoms_[j]);
+        root[std::max(a, b)] = std::min(a, b);
+        spread[std::min(a, b)] = std::max({spread[a], spread[b], d});
+    }
+    std::map<std::size_t, std::vector<std::size_t>> sites;
+    for (std::size_t i = 0; i < root.size(); ++i) sites[find(i)].push_back(i);
+    std::map<std::vector<std::size_t>, SharedOverlap> found;
+    for (const auto& [site, members] : sites) {
+        if (members.size() < 2) continue;
+        double total = 0;
+        for (std::size_t m : members) total += cellAtoms_[m].occupancy();
+        const double factor = total > 1 ? 1 / total : 1;
+        std::vector<std::size_t> atoms;
+        for (std::size_t m : members) {
+            cellAtoms_[m].setOccupancy(static_cast<float>(cellAtoms_[m].occupancy() * factor));
+            atoms.push_back(owner[m]);
+        }
+        std::sort(atoms.begin(), atoms.end());
+        atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+        SharedOverlap& overlap = found[atoms];
+        overlap.atoms = atoms;
+        overlap.distance = std::max(overlap.distance, spread[site]);
+        overlap.factor = factor;
+    }
+    for (auto& [atoms, overlap] : found) sharedOverlaps_.push_back(overlap);
+    // Symmetry gives every image of an atom the same share; the centre's stands for all.
+    for (std::size_t a = 0; a < asymmetricAtoms_.size(); ++a)
+        if (asymmetricAtoms_[a].multiplicity() > 0)
+            asymmetricAtoms_[a].setOccupancy(cellAtoms_[firstImage[a]].occupancy());
+    imageAtoms_.clear();
+    for (std::size_t a = 0; a < asymmetricAtoms_.size(); ++a)
+        for (int k = 1; k < asymmetricAtoms_[a].multiplicity(); ++k)
+            imageAtoms_.push_back(cellAtoms_[firstImage[a] + static_cast<std::size_t>(k)]);
 }
 
 void CrystalStructure::resetDerivedAtoms() {

@@ -55,11 +55,10 @@ const std::vector<KnownDisagreement>& knownDisagreements() {
          false, {"clays/AlSi2O6H-Pyrophyllite.cif", "clays/Mg2Al2SiO9H4-Amesite.cif"}},
         {"no space group and '?' coordinates: gemmi keeps one site at NaN, we read no atom", false,
          {"halides/AlCl3.cif"}},
-        {"images of one site 0.2-0.3 A apart (split H and water sites, La 0.1 A off a mirror, spinel O at an "
-         "origin-choice-1 coordinate under ':2' operators): gemmi merges within 0.4 A, we within 0.01 A",
-         false,
-         {"hydroxides/Mg(OH)2-Brucite.cif", "oxides/La2O3-LanthanumOxide-A.cif", "oxides/CoFe2O4.cif",
-          "oxides/NiFe2O4.cif", "clays/Fe2.25Cl0.5H2.75-Fougerite.cif"}},
+        {"images of one atom up to 0.5 A apart: we take them as one atom (VSV's T2 0.22 A off a mirror, images "
+         "0.44 A apart; Fougerite's water O 0.32 A off a 3-fold axis, six images each 0.32 A from the next), "
+         "gemmi merges within 0.4 A of a first image",
+         false, {"zeolites/VSV.cif", "clays/Fe2.25Cl0.5H2.75-Fougerite.cif"}},
         {"element from a label without a type symbol: we read 'OW1' as O, 'HN1' as H and 'Wat5' as W, gemmi "
          "gives X",
          true,

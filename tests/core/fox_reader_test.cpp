@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "io/directory_scan.h"
 #include "io/run_log.h"
 #include "io/structure_reader.h"
 #include "scratch_directory.h"
@@ -64,7 +65,8 @@ TEST(FoxReader, RealFilesPlaceMoleculesAndLoneAtoms) {
     ASSERT_EQ(anglesite.originalAtoms().size(), 6u);
     EXPECT_FLOAT_EQ(anglesite.originalAtoms()[0].x(), 0.187226f);  // the lone Pb as written
     EXPECT_NEAR(shortestDistance(anglesite, "S", "O"), 1.425, 0.01);
-    EXPECT_NEAR(shortestDistance(anglesite, "Pb", "O"), 2.527, 0.01);
+    // Pb lies 0.10 Å off the mirror; its two images are one atom on it.
+    EXPECT_NEAR(shortestDistance(anglesite, "Pb", "O"), 2.558, 0.01);
 }
 
 TEST(FoxReader, MoleculeAtomsAreTurnedConvertedAndOffset) {
@@ -108,22 +110,41 @@ TEST(FoxReader, LoneAtomsKeepTheirFractionalCoordinatesAndNamesMatchWhole) {
     EXPECT_EQ(s.originalAtoms()[2].elementNumber(), 19);
 }
 
-TEST(FoxReader, OnlyTheFirstCrystalWithAtomsIsRead) {
+TEST(FoxReader, EveryCrystalIsAStructureOfItsOwn) {
     ScratchDirectory dir;
-    const std::string one =
+    const std::string monoclinic =
         crystalElement("    <Atom Name=\"A\" ScattPow=\"C\" x=\"0.1\" y=\"0.1\" z=\"0.1\"/>\n", "P 1 21/c 1");
-    const std::string empty = crystalElement("", "F m -3 m");
+    std::string triclinic =
+        crystalElement("    <Atom Name=\"B\" ScattPow=\"N\" x=\"0.1\" y=\"0.2\" z=\"0.3\"/>\n"
+                       "    <Atom Name=\"C\" ScattPow=\"O\" x=\"0.3\" y=\"0.2\" z=\"0.1\"/>\n",
+                       "P -1");
+    triclinic.replace(triclinic.find("Name=\"t\""), 8, "Name=\"second\"");
+    const std::string text = "<ObjCryst>\n" + crystalElement("", "F m -3 m") + monoclinic + triclinic + "</ObjCryst>\n";
+
+    std::istringstream in(text);
+    const std::vector<CifBlock> crystals = StructureReader().readFoxCrystalsStream(in, "test.xml");
+    ASSERT_EQ(crystals.size(), 2u);  // the empty crystal is none
+    EXPECT_EQ(crystals[0].name, "t");
+    EXPECT_EQ(crystals[0].structure.symmetryOperations().size(), 4u);
+    EXPECT_EQ(crystals[0].structure.originalAtoms().size(), 1u);
+    EXPECT_EQ(crystals[1].name, "second");
+    EXPECT_EQ(crystals[1].structure.symmetryOperations().size(), 2u);
+    EXPECT_EQ(crystals[1].structure.originalAtoms().size(), 2u);
+
+    // Loaded as a file: one entry per crystal, named like CIF blocks.
+    { std::ofstream("two.xml") << text; }
+    const std::vector<LoadedFile> loaded = loadStructureFiles("two.xml");
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0].structure.fileName, "two.xml:t");
+    EXPECT_EQ(loaded[1].structure.fileName, "two.xml:second");
+    EXPECT_TRUE(loadSucceeded(loaded[1].report));
+
+    // Read as one structure: the first crystal, and a word about the rest.
     ReadNotes notes;
-    const CrystalStructure s = readFox("<ObjCryst>\n" + empty + one + one + "</ObjCryst>\n", &notes);
-    EXPECT_EQ(s.symmetryOperations().size(), 4u);
-    EXPECT_EQ(s.originalAtoms().size(), 1u);
-    EXPECT_EQ(notes.problems, std::vector<std::string>{"crystals after the first ignored"});
-    std::ifstream log("log.txt");
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_EQ(text.str(),
-              "starting readFoxXMLFile function: test.xml\nSpace group: F m -3 m\nSpace group: P 1 21/c 1\n"
-              "readFoxXMLFile: crystals after the first ignored\n");
+    const CrystalStructure first = readFox(text, &notes);
+    EXPECT_EQ(first.originalAtoms().size(), 1u);
+    EXPECT_EQ(notes.problems,
+              std::vector<std::string>{"1 more crystal in the file; load it as a list of structures to read them"});
 }
 
 TEST(FoxReader, RepeatedCellLinesDoNotMultiplyTheOperations) {

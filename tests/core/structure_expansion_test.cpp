@@ -48,19 +48,48 @@ TEST(StructureExpansion, P21cListsImagesAtomByAtomInOperationOrder) {
     expectAt(images[3], 0.6f, 0.6f, 0.3f);  // B under the two-fold screw
 }
 
-TEST(StructureExpansion, CoincidentImagesAreOneAtom) {
-    // On an inversion centre: one atom. At x = 1 − 1e-5 in a 5 Å cell the two images
-    // are 1e-4 Å apart across the cell face: still one. At 0.01 they are two.
+TEST(StructureExpansion, ImagesCloserThanHalfAnAngstromAreOneAtom) {
+    // P -1 in a 10 Å cell: the images of x lie 20·x Å apart. Exactly on the
+    // centre a file's occupancy is the site's and stays; images that are apart
+    // were separate atoms of the file's model, so their occupancies add (at most 1).
     const struct {
-        float x;
+        float x, occupancy;
         std::size_t cellAtoms;
-    } cases[] = {{0, 1}, {0.5f, 1}, {1 - 1e-5f, 1}, {0.01f, 2}};
+        float mergedOccupancy, mergedX;
+        int positions;  // merged into the first atom
+    } cases[] = {
+        {0, 0.5f, 1, 0.5f, 0, 1},       {0.5f, 1, 1, 1, 0.5f, 1},    {1 - 1e-5f, 1, 1, 1, 0, 1},
+        {0.01f, 1, 1, 1, 0, 2},         {0.01f, 0.5f, 1, 1, 0, 2},   {0.01f, 0.25f, 1, 0.5f, 0, 2},
+        {0.024f, 1, 1, 1, 0, 2},        {0.026f, 1, 2, 1, 0.026f, 1},
+    };
     for (const auto& c : cases) {
-        CrystalStructure s = withAtoms("P-1", {atom(c.x, 0, 0, "Na", "Na")});
-        EXPECT_EQ(s.getCellAtoms().size(), c.cellAtoms) << c.x;
+        AtomSite a = atom(c.x, 0, 0, "Na", "Na");
+        a.setOccupancy(c.occupancy);
+        CrystalStructure s = withAtoms("P-1", {a});
+        ASSERT_EQ(s.getCellAtoms().size(), c.cellAtoms) << c.x;
         EXPECT_EQ(s.getImageAtoms().size(), c.cellAtoms - 1) << c.x;
         EXPECT_EQ(s.getAsymmetricAtoms()[0].multiplicity(), int(c.cellAtoms)) << c.x;
+        EXPECT_FLOAT_EQ(s.getCellAtoms()[0].occupancy(), c.mergedOccupancy) << c.x;
+        EXPECT_FLOAT_EQ(s.getAsymmetricAtoms()[0].occupancy(), c.mergedOccupancy) << c.x;
+        EXPECT_NEAR(s.getCellAtoms()[0].x(), c.mergedX, 1e-6) << c.x;
+        EXPECT_EQ(s.mergedImages()[0].positions, c.positions) << c.x;
     }
+    // A site split over three images 0.35 Å apart around a three-fold axis, a
+    // third each: one atom on the axis, whole.
+    CrystalStructure split;
+    split.setCell(10, 10, 6, 90, 90, 120);
+    split.setSpaceGroup("P 3");
+    AtomSite third = atom(0.02f, 0, 0.3f, "O1", "O");
+    third.setOccupancy(1.0f / 3);
+    split.addAtom(third);
+    ASSERT_EQ(split.getCellAtoms().size(), 1u);
+    EXPECT_NEAR(split.getCellAtoms()[0].x(), 0, 1e-6);
+    EXPECT_NEAR(split.getCellAtoms()[0].occupancy(), 1, 1e-6);
+    EXPECT_EQ(split.mergedImages()[0].positions, 3);
+    EXPECT_NEAR(split.mergedImages()[0].farthest, 0.2, 1e-5);
+    // Two distinct atoms are never merged, however close.
+    CrystalStructure two = withAtoms("P 1", {atom(0.1f, 0.1f, 0.1f, "C1"), atom(0.11f, 0.1f, 0.1f, "C2")});
+    EXPECT_EQ(two.getCellAtoms().size(), 2u);
     // Rutile, P 42/mnm: Ti on 2a, O on 4f; six atoms, not 2 × 16.
     CrystalStructure rutile;
     rutile.setCell(4.594f, 4.594f, 2.959f, 90, 90, 90);

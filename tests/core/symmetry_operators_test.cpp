@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "io/load_report.h"
 #include "io/structure_reader.h"
 #include "symmetry/operation_parser.h"
 #include "symmetry/space_group_setting.h"
@@ -146,15 +147,28 @@ TEST(Occupancy, ReadWeightedAndReported) {
     EXPECT_EQ(f.originalAtoms()[1].occupancy(), 1.0f);
 }
 
-TEST(Occupancy, MixedSitesAreReportedNotMerged) {
+TEST(Occupancy, SiteFindingsAreReportedALineEach) {
+    // Fe1/Mg1 and Co1/Ni1/Zn1 are two mixed sites (inversion images of each
+    // other's positions), never merged; O1 lies 0.1 Å off the inversion centre
+    // at the origin, its two images one atom.
     const std::string mixed =
         "data_t\n_symmetry_space_group_name_H-M 'P -1'\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
         "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
-        "_atom_site_fract_z\n_atom_site_occupancy\nFe1 Fe 0.1 0.2 0.3 0.5\nMg1 Mg 0.9 0.8 0.7 0.5\n";
+        "_atom_site_fract_z\n_atom_site_occupancy\nFe1 Fe 0.1 0.2 0.3 0.5\nMg1 Mg 0.9 0.8 0.7 0.5\n"
+        "Co1 Co 0.3 0.3 0.3 0.3\nNi1 Ni 0.3 0.3 0.3 0.3\nZn1 Zn 0.7 0.7 0.7 0.4\nO1 O 0.02 0 0 1\n";
     ReadNotes notes;
     CrystalStructure s = readCif(mixed, notes);
-    EXPECT_EQ(s.getCellAtoms().size(), 4u);
-    EXPECT_EQ(notes.problems,
-              std::vector<std::string>{"atoms Fe1 and Mg1 share one site; both are kept with their occupancies"});
+    EXPECT_EQ(s.getCellAtoms().size(), 11u);
+    EXPECT_EQ(notes.problems, std::vector<std::string>{});
+    EXPECT_EQ(notes.siteLines,
+              (std::vector<std::string>{"atoms Fe1 and Mg1 share one site; both are kept with their occupancies",
+                                        "atoms Co1, Ni1 and Zn1 share one site; all are kept with their occupancies",
+                                        "O1 lies 0.10 A from a special position; its 2 images are taken as one atom"}));
+    LoadReport report = makeLoadReport("t.cif", "t.cif", s, notes);
+    EXPECT_EQ(loadProblemLine(report),
+              "t.cif: atoms Fe1 and Mg1 share one site; both are kept with their occupancies\n"
+              "t.cif: atoms Co1, Ni1 and Zn1 share one site; all are kept with their occupancies\n"
+              "t.cif: O1 lies 0.10 A from a special position; its 2 images are taken as one atom");
+    EXPECT_TRUE(loadSucceeded(report));
 }

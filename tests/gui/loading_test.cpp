@@ -248,7 +248,14 @@ TEST(LoadingRealFiles, OpenReadsTheFoxFolder) {
     const std::vector<LoadedStructure>& loaded = frame->structures();
     ASSERT_EQ(loaded.size(), listMatchingFiles(foxFolder, "*.xml").size());
     for (const LoadedStructure& s : loaded) EXPECT_FALSE(s.originalAtoms().empty()) << s.fileName;
-    EXPECT_EQ(commandText(*frame), dataListText(loaded));  // clean loads print no problem lines
+    // The anglesite solution's merged images are said, a line each, before the data list.
+    const std::string text = commandText(*frame);
+    EXPECT_NE(text.find("pbso4-joint.xml: Pb lies 0.10 A from a special position; its 2 images are taken as one "
+                        "atom\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.substr(text.find("Data List:")), dataListText(loaded));
+    EXPECT_EQ(text.find("Cimetidine.xml:"), std::string::npos);  // clean loads print no problem lines
 }
 
 // The last matrix saved as the command-line tool writes it, and the data list as shown.
