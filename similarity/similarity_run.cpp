@@ -102,7 +102,8 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
         }
         case SimilarityMethod::Histogram:
         case SimilarityMethod::Cumulative: {
-            HistogramFingerPrint fp(pairEnvironment(structure, p, p.cutoffRadius + 1e-3));
+            HistogramFingerPrint fp(
+                pairEnvironment(structure, p, HistogramFingerPrint::reachFor(p.cutoffRadius, p.step)));
             fp.setBinWidth(p.step);
             const bool weights = p.settings.methodOption;
             if (p.method == SimilarityMethod::Histogram) {

@@ -7,7 +7,18 @@
 #include "model/crystal_structure.h"
 
 namespace {
-constexpr double collinearTolerance = 1e-4;  // Å
+
+// Angles below this (degrees) enter the mean as angle² / flatteningAngle.
+constexpr double flatteningAngle = 1.0;
+
+// The cube root of a product of angles has a vertical slope where two of them
+// vanish: a triangle nearly on a line (every chain in a crystal makes such
+// triangles, and single-precision coordinates bend them by 1e-6 Å) would move
+// the fingerprint far more than any other under a tiny displacement. Squared
+// below 1°, the mean angle goes to the flat triangle's 0 as height^(4/3), with
+// a vanishing slope; from 1° up it is the plain cube root.
+double flattened(double angle) { return angle >= flatteningAngle ? angle : angle * angle / flatteningAngle; }
+
 }  // namespace
 
 std::optional<TriangleRecord> triangleRecord(const AtomSite& a1, const AtomSite& a2, const AtomSite& a3, float limit) {
@@ -20,22 +31,10 @@ std::optional<TriangleRecord> triangleRecord(const AtomSite& a1, const AtomSite&
     if (!(perimeter < limit)) return std::nullopt;
     if (d12 < atomCoincidenceTolerance || d13 < atomCoincidenceTolerance || d23 < atomCoincidenceTolerance)
         return std::nullopt;
-    // Three atoms that symmetry puts on one line come out of single-precision
-    // coordinates a few 1e-6 Å off it, and the cube root below turns such a
-    // sliver into a mean angle of 0.003° that depends on the file. Within
-    // 1e-4 Å of a line they count as on it: mean angle 0.
-    const double u[3] = {double(p2.x) - p1.x, double(p2.y) - p1.y, double(p2.z) - p1.z};
-    const double v[3] = {double(p3.x) - p1.x, double(p3.y) - p1.y, double(p3.z) - p1.z};
-    const double cross[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    const double height = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) /
-                          std::max({d12, d13, d23});
-    float meanAngle = 0;
-    if (height >= collinearTolerance) {
-        const double product =
-            double(angleAtVertex(p2, p1, p3)) * angleAtVertex(p1, p3, p2) * angleAtVertex(p1, p2, p3);
-        // A single-precision third: the mean angle of an equilateral triangle is 59.99974, not 60.
-        meanAngle = static_cast<float>(std::pow(product, static_cast<double>(0.333333f)));
-    }
+    const double product = flattened(angleAtVertex(p2, p1, p3)) * flattened(angleAtVertex(p1, p3, p2)) *
+                           flattened(angleAtVertex(p1, p2, p3));
+    // A single-precision third: the mean angle of an equilateral triangle is 59.99974, not 60.
+    const float meanAngle = static_cast<float>(std::pow(product, static_cast<double>(0.333333f)));
     const double weight = (double(a1.mass()) + a2.mass() + a3.mass()) * double(a1.occupancy()) * a2.occupancy() *
                           a3.occupancy();
     return TriangleRecord{static_cast<float>(perimeter), meanAngle, static_cast<float>(weight)};

@@ -7,7 +7,8 @@
 // One triangle of atoms seen from one of its corners.
 struct TriangleRecord {
     float perimeter;  // Å, sum of the three sides
-    float meanAngle;  // degrees, cube root of the product of the three angles
+    float meanAngle;  // degrees, cube root of the product of the three angles, each
+                      // below 1° taken as angle²/1° (continuous as a triangle flattens)
     // (m1 + m2 + m3)·o1·o2·o3: the masses of the corners times the chance that
     // all three are there; the enumeration multiplies in the first corner's
     // share of the cell.

@@ -128,10 +128,11 @@ TEST(TriangleRecord, PerimeterMeanAngleAndWeight) {
         {"right 3-4-5", at(0, 0, 0), at(3, 0, 0), at(0, 4, 0), 12, 56.07249f, 3 * 12.011f},
         {"half-occupied corner", at(0, 0, 0), half, at(0, 4, 0), 12, 56.07249f, 1.5f * 12.011f},
         {"collinear", at(0, 0, 0), at(1, 0, 0), at(3, 0, 0), 6, 0, 3 * 12.011f},
-        // Nearly straight: atan2 still finds the small angles (acos of a rounded cosine gave 0) ...
-        {"nearly collinear", at(0, 0, 0), at(1, 1e-3f, 0), at(2, 0, 0), 4, 0.838971f, 3 * 12.011f},
-        // ... but within 1e-4 Å of a line the atoms are on it: float rounding, not geometry.
-        {"collinear but for rounding", at(0, 0, 0), at(1, 5e-5f, 0), at(2, 0, 0), 4, 0, 3 * 12.011f},
+        // Nearly straight: atan2 still finds the small angles (acos of a rounded cosine gave 0),
+        // and angles below 1° count squared: (0.0573² · 0.0573² · 179.885)^(1/3).
+        {"nearly collinear", at(0, 0, 0), at(1, 1e-3f, 0), at(2, 0, 0), 4, 0.124688f, 3 * 12.011f},
+        // A sliver of float rounding gives next to nothing.
+        {"collinear but for rounding", at(0, 0, 0), at(1, 5e-5f, 0), at(2, 0, 0), 4, 0.0023f, 3 * 12.011f},
     };
     for (const auto& c : cases) {
         const std::optional<TriangleRecord> t = triangleRecord(c.a1, c.a2, c.a3, 15);
@@ -140,6 +141,24 @@ TEST(TriangleRecord, PerimeterMeanAngleAndWeight) {
         EXPECT_NEAR(t->meanAngle, c.meanAngle, 1e-4) << c.name;
         EXPECT_NEAR(t->weight, c.weight, 1e-3) << c.name;
     }
+    // As a triangle flattens the mean angle falls smoothly to 0: no jump at
+    // 1° (where the squaring starts) and a slope that vanishes at the line.
+    const auto meanAt = [](double height) {
+        return triangleRecord(at(0, 0, 0), at(1, float(height), 0), at(2, 0, 0), 15)->meanAngle;
+    };
+    double previous = 0, previousHeight = 0;
+    for (double height = 1e-6; height < 0.1; height *= 1.05) {
+        EXPECT_GT(meanAt(height), previous) << height;
+        EXPECT_LT(meanAt(height) - previous, 2000 * (height - previousHeight)) << height;
+        previous = meanAt(height);
+        previousHeight = height;
+    }
+    // Ten times the height, about 10^(4/3) times the mean angle (the plain cube root gave 10^(2/3)).
+    EXPECT_GT(meanAt(1e-4) / meanAt(1e-5), 18);
+    // Where every angle exceeds 1°, the plain cube root of the product.
+    const std::optional<TriangleRecord> obtuse = triangleRecord(at(0, 0, 0), at(1, 0.03f, 0), at(2, 0, 0), 15);
+    const double small = std::atan2(0.03, 1) * 57.295776;
+    EXPECT_NEAR(obtuse->meanAngle, std::cbrt(small * small * (180 - 2 * small)), 1e-3);
     // Two atoms on one site are alternatives (a mixed site), never two corners.
     EXPECT_FALSE(triangleRecord(at(0, 0, 0), at(0, 0, 0), at(2, 0, 0), 15));
     EXPECT_FALSE(triangleRecord(at(0, 0, 0), at(2, 0, 0), at(2, 0, 5e-3f), 15));

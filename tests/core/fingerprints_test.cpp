@@ -1,6 +1,7 @@
 // Histograms, the Gaussian pair profile, G(r) and the 1-D measure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -50,31 +51,59 @@ TEST(HistogramFingerPrint, BinsAndCumulativeSums) {
     ASSERT_EQ(fp.cumulativeCounts().size(), 49u);
     EXPECT_EQ(fp.cumulativeCounts()[0], 0.0f);
     EXPECT_EQ(fp.cumulativeWeighted()[0], 0.0f);
-    float running = 0;
+    double running = 0;
     for (std::size_t i = 1; i < 49; ++i) {
         running += fp.counts()[i - 1];
-        EXPECT_EQ(fp.cumulativeCounts()[i], running) << i;
+        EXPECT_NEAR(fp.cumulativeCounts()[i], running, 1e-4) << i;
     }
-    // Na–Cl at 2.82 Å lies in bin 14 (2.8 ≤ d < 3.0): every atom of the cell, 4 Na and 4 Cl,
-    // has 6 such neighbours, and the histogram is per atom.
-    EXPECT_NEAR(fp.counts()[14], 6.0f, 1e-5);
-    EXPECT_NEAR(fp.weighted()[14], 6 * 22.9898 * 35.453, 1e-2);
+    // Na–Cl at 2.82 Å lies between the centres of bins 13 (2.7 Å) and 14
+    // (2.9 Å), 0.6 of the way: every atom of the cell, 4 Na and 4 Cl, has 6
+    // such neighbours, and the histogram is per atom.
+    EXPECT_NEAR(fp.counts()[13], 0.4 * 6, 1e-5);
+    EXPECT_NEAR(fp.counts()[14], 0.6 * 6, 1e-5);
+    EXPECT_NEAR(fp.weighted()[14], 0.6 * 6 * 22.9898 * 35.453, 1e-2);
     EXPECT_EQ(fp.counts()[0], 0.0f);  // no atom sees a copy of itself
 }
 
-TEST(HistogramFingerPrint, EdgesBelongToTheBinThatStartsThere) {
-    // Two atoms exactly 0.2f apart along a tiny a axis (on the a axis itself, so
-    // that no rounding of the other cell vectors moves them): each sees the other on both sides.
-    CrystalStructure s;
-    s.setCell(0.4f, 50, 50, 90, 90, 90);
-    s.setSpaceGroup("P 1");
-    s.addAtom(AtomSite(0, 0, 0, "C1", std::string("C")));
-    s.addAtom(AtomSite(0.5f, 0, 0, "C2", std::string("C")));
-    HistogramFingerPrint fp(environment(s, 1, 1));
-    fp.computeHistograms();
-    ASSERT_EQ(fp.counts().size(), 4u);  // 1 / 0.2f = 4.99999997
-    EXPECT_EQ(fp.counts()[0], 0.0f);
-    EXPECT_EQ(fp.counts()[1], 2.0f);  // per atom: the other one on either side
+TEST(HistogramFingerPrint, ADistanceOnABinEdgeCountsHalfInEachAndMovesSmoothly) {
+    // Two atoms 0.2 Å apart along a 1 Å a axis (on the axis itself, so that no
+    // rounding of the other cell vectors moves them): the pair lies on the edge
+    // between bins 0 and 1. Moved by ±1e-5 Å, the shares move by 5e-5, not by
+    // a whole pair. (The pair the other way round, 0.8 Å, is the last bin's.)
+    const struct {
+        float x;
+        double bin0, bin1;
+    } cases[] = {{0.2f, 0.5, 0.5}, {0.2f + 1e-5f, 0.5 - 5e-5, 0.5 + 5e-5}, {0.2f - 1e-5f, 0.5 + 5e-5, 0.5 - 5e-5}};
+    for (const auto& c : cases) {
+        CrystalStructure s;
+        s.setCell(1, 50, 50, 90, 90, 90);
+        s.setSpaceGroup("P 1");
+        s.addAtom(AtomSite(0, 0, 0, "C1", std::string("C")));
+        s.addAtom(AtomSite(c.x, 0, 0, "C2", std::string("C")));
+        HistogramFingerPrint fp(environment(s, 1, HistogramFingerPrint::reachFor(1, 0.2f)));
+        fp.computeHistograms();
+        ASSERT_EQ(fp.counts().size(), 4u) << c.x;  // 1 / 0.2f = 4.99999997
+        EXPECT_NEAR(fp.counts()[0], c.bin0, 1e-6) << c.x;
+        EXPECT_NEAR(fp.counts()[1], c.bin1, 1e-6) << c.x;
+    }
+}
+
+TEST(HistogramFingerPrint, TheLastBinFadesOutBeyondTheRange) {
+    // One pair near the top of a 10 Å range (49 bins, the last centred on
+    // 9.7 Å): its share of the last bin falls to 0 at 9.9 Å, half a bin past
+    // the bin's upper edge, instead of dropping at the cut-off.
+    for (const double d : {9.7, 9.8, 9.85, 9.9, 10.05}) {
+        CrystalStructure s;
+        s.setCell(float(2 * d), 50, 50, 90, 90, 90);
+        s.setSpaceGroup("P 1");
+        s.addAtom(AtomSite(0, 0, 0, "C1", std::string("C")));
+        s.addAtom(AtomSite(0.5f, 0, 0, "C2", std::string("C")));
+        HistogramFingerPrint fp(environment(s, 10, HistogramFingerPrint::reachFor(10, 0.2f)));
+        fp.computeHistograms();
+        ASSERT_EQ(fp.counts().size(), 49u);
+        // Each atom sees the other on both sides.
+        EXPECT_NEAR(fp.counts()[48], 2 * std::max(0.0, 1 - std::fabs(d - 9.7) / 0.2), 1e-4) << d;
+    }
 }
 
 TEST(HistogramFingerPrint, NonPositiveWidthGivesEmptyHistograms) {
