@@ -1,7 +1,9 @@
-// A fingerprint describes the crystal, not the file: twelve real crystals, each
-// written seven ways (its own group, P 1, two supercells, another origin with
-// the file's own operators, another cell of the lattice, other orbit members
-// moved by a lattice vector; tests/fixtures/make_invariance_set.py), and
+// A fingerprint describes the crystal, not the file: fifteen real crystals
+// (three with distances on histogram bin edges), each written eight ways (its
+// own group, P 1, two supercells, two other origins with the file's own
+// operators, one of them in eighths and 24ths, another cell of the lattice,
+// other orbit members moved by a lattice vector;
+// tests/fixtures/make_invariance_set.py), and
 // Cimetidine's FOX file beside its CIF forms. With every method, the files of
 // one crystal must compare as identical and nearer to each other than to any
 // other crystal.
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,7 @@ struct Entry {
 
 }  // namespace
 
-TEST(Invariance, SameCrystalWrittenSevenWaysIsOneCrystalToEveryMethod) {
+TEST(Invariance, SameCrystalWrittenEightWaysIsOneCrystalToEveryMethod) {
     namespace fs = std::filesystem;
     std::vector<std::string> paths;
     for (const auto& file : fs::directory_iterator(std::string(TESSARA_FIXTURES) + "/invariance"))
@@ -47,7 +50,17 @@ TEST(Invariance, SameCrystalWrittenSevenWaysIsOneCrystalToEveryMethod) {
         file.structure.setId(static_cast<int>(structures.size()));
         structures.push_back(std::move(file.structure));
     }
-    ASSERT_GE(structures.size(), 84u);
+    ASSERT_GE(structures.size(), 120u);
+
+    // Every variant expands to its crystal's cell content (times the supercell's volume).
+    std::map<std::string, std::size_t> ownCount;
+    for (std::size_t i = 0; i < structures.size(); ++i)
+        if (entries[i].variant == "own") ownCount[entries[i].crystal] = structures[i].getCellAtoms().size();
+    for (std::size_t i = 0; i < structures.size(); ++i) {
+        const std::size_t factor = entries[i].variant == "super211" ? 2 : entries[i].variant == "super222" ? 8 : 1;
+        EXPECT_EQ(structures[i].getCellAtoms().size(), ownCount[entries[i].crystal] * factor)
+            << entries[i].crystal << " " << entries[i].variant;
+    }
 
     for (SimilarityMethod method : {SimilarityMethod::PdfModified, SimilarityMethod::Pdf, SimilarityMethod::DistanceAngle,
                                     SimilarityMethod::Histogram, SimilarityMethod::Cumulative}) {
