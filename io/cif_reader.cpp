@@ -332,13 +332,18 @@ private:
         structure.setCell(c[0], c[1], c[2], c[3], c[4], c[5]);
         structure.setSpaceGroup(block_.spaceGroupText());
         if (!block_.operations.empty() && !useFileOperations(structure)) return CrystalStructure();
+        std::vector<GuessedElement> guesses;
         for (const AtomRow& row : block_.atoms) {
             const std::string element =
                 row.type.empty() ? elementSymbolFromLabel(row.label) : elementSymbolFromType(row.type);
+            if (row.type.empty() && !element.empty() && !labelNamesElementPlainly(row.label))
+                guesses.push_back({row.label, element});
             AtomSite atom(row.x, row.y, row.z, row.label, element);
             atom.setOccupancy(row.occupancy);
             structure.addAtom(atom);
         }
+        const std::string guessed = guessedElementsNote(guesses, "add _atom_site_type_symbol to say otherwise");
+        if (!guessed.empty()) notes_.problems.push_back(guessed);
         const std::string cellProblem = describeInvalidCell(structure);
         if (!cellProblem.empty()) notes_.problems.push_back(cellProblem);
         return structure;

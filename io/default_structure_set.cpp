@@ -6,6 +6,8 @@ namespace {
 
 const char* const folder = "/usr/share/avogadro2/crystals";
 
+// Ice VI is left out: its file labels the water oxygens "Wat" with no type
+// symbols, so they read as tungsten and the set would show a wrong structure.
 const char* const members[] = {
     "oxides/SiO2-Quartz-alpha.cif",  "oxides/SiO2-Quartz-beta.cif", "oxides/SiO2-Cristobalite.cif",
     "oxides/SiO2-Coesite.cif",       "oxides/SiO2-Stishovite.cif",  "oxides/TiO2-Rutile.cif",
@@ -13,8 +15,7 @@ const char* const members[] = {
     "carbides/SiC-2H-Moissanite.cif", "carbides/SiC-6H-alpha.cif",  "sulfides/ZnS-Sphalerite.cif",
     "sulfides/ZnS-Zincblende.cif",   "sulfides/ZnS-Wurtzite-2H.cif", "elements/C-Diamond.cif",
     "elements/C-Lonsdaleite.cif",    "elements/C-Graphite.cif",     "ice/H2O-Ice-Ih.cif",
-    "ice/H2O-Ice-II.cif",            "ice/H2O-Ice-III.cif",         "ice/H2O-Ice-VI.cif",
-    "ice/H2O-Ice-VII.cif",
+    "ice/H2O-Ice-II.cif",            "ice/H2O-Ice-III.cif",         "ice/H2O-Ice-VII.cif",
 };
 
 }  // namespace

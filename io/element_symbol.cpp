@@ -1,8 +1,10 @@
 #include "io/element_symbol.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "model/element_data.h"
+#include "model/element_names.h"
 
 namespace {
 
@@ -33,4 +35,30 @@ std::string elementSymbolFromType(const std::string& typeSymbol) {
 std::string elementSymbolFromLabel(const std::string& label) {
     if (label.empty() || !isUpper(label[0])) return std::string();
     return leadingElement(label[0], label.size() > 1 && isLower(label[1]) ? label[1] : '\0');
+}
+
+bool labelNamesElementPlainly(const std::string& label) {
+    const std::string symbol = elementSymbolFromLabel(label);
+    return !symbol.empty() && (label.size() == symbol.size() || !isLetter(label[symbol.size()]));
+}
+
+std::string guessedElementsNote(const std::vector<GuessedElement>& guesses, const std::string& advice) {
+    if (guesses.empty()) return std::string();
+    constexpr std::size_t namedLabels = 5;
+    std::vector<std::string> symbols;
+    for (const GuessedElement& g : guesses)
+        if (std::find(symbols.begin(), symbols.end(), g.symbol) == symbols.end()) symbols.push_back(g.symbol);
+    std::string text = guesses.size() == 1 ? "label " : "labels ";
+    for (std::size_t s = 0; s < symbols.size(); ++s) {
+        std::vector<std::string> labels;
+        for (const GuessedElement& g : guesses)
+            if (g.symbol == symbols[s]) labels.push_back(g.label);
+        if (s > 0) text += ", ";
+        for (std::size_t k = 0; k < labels.size() && k < namedLabels; ++k) text += (k ? ", " : "") + labels[k];
+        if (labels.size() > namedLabels) text += " and " + std::to_string(labels.size() - namedLabels) + " more";
+        text += " read as " + symbols[s];
+        const std::string_view name = elementName(findElementRow(symbols[s]));
+        if (!name.empty()) text += " (" + std::string(name) + ")";
+    }
+    return text + "; " + advice;
 }

@@ -156,7 +156,10 @@ private:
         const long type = std::lround(parseFloat(w[1]));
         std::string element;
         if (type >= 1 && static_cast<std::size_t>(type) <= sfac_.size()) element = sfac_[static_cast<std::size_t>(type) - 1];
-        else element = elementSymbolFromLabel(w[0]);
+        else {
+            element = elementSymbolFromLabel(w[0]);
+            if (!element.empty() && !labelNamesElementPlainly(w[0])) guesses_.push_back({w[0], element});
+        }
         element = elementSymbolFromType(element);
         double xyz[3];
         for (int k = 0; k < 3; ++k) xyz[k] = decoded(parseFloat(w[static_cast<std::size_t>(k) + 2]), freeVariables_);
@@ -226,6 +229,8 @@ private:
             if (o) occupancies[i] = std::fabs(*o - 1) < 1e-3 ? 1.0f : *o;
         }
         CrystalStructure weighted = make(occupancies);
+        const std::string guessed = guessedElementsNote(guesses_, "give SFAC and each atom's type to say otherwise");
+        if (!guessed.empty()) notes_.problems.push_back(guessed);
         const std::string cellProblem = describeInvalidCell(weighted);
         if (!cellProblem.empty()) notes_.problems.push_back(cellProblem);
         return weighted;
@@ -244,6 +249,7 @@ private:
     bool haveCell_ = false;
     int latt_ = 1;
     std::vector<std::string> symm_, sfac_;
+    std::vector<GuessedElement> guesses_;  // atoms whose element came from an unplain label
     std::vector<double> freeVariables_;
     std::vector<Atom> atoms_;
 };

@@ -55,14 +55,34 @@ TEST(CifSyntax, ValuesNumbersAndTokens) {
 TEST(CifSyntax, ElementSymbols) {
     const struct {
         const char *text, *fromType, *fromLabel;
+        bool plainLabel;
     } cases[] = {
-        {"Ca1", "Ca", "Ca"}, {"C(11)", "C", "C"}, {"O2", "O", "O"}, {"O2-", "O", "O"}, {"Fe3+", "Fe", "Fe"},
-        {"SI4+", "Si", "S"}, {"Ow1", "O", "O"},   {"HB", "HB", "H"}, {"1x", "1x", ""},
+        {"Ca1", "Ca", "Ca", true}, {"C(11)", "C", "C", true}, {"O2", "O", "O", true},   {"O2-", "O", "O", true},
+        {"Fe3+", "Fe", "Fe", true}, {"SI4+", "Si", "S", false}, {"Ow1", "O", "O", false}, {"HB", "HB", "H", false},
+        {"1x", "1x", "", false},    {"C1A", "C", "C", true},    {"Wat1", "W", "W", false}, {"Cl", "Cl", "Cl", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(elementSymbolFromType(c.text), c.fromType) << c.text;
         EXPECT_EQ(elementSymbolFromLabel(c.text), c.fromLabel) << c.text;
+        EXPECT_EQ(labelNamesElementPlainly(c.text), c.plainLabel) << c.text;
     }
+}
+
+TEST(CifReader, ElementsGuessedFromLabelsAreSaidOnceAFile) {
+    const std::string text = std::string("data_x\n_symmetry_space_group_name_H-M 'P 1'\n") + cellLines +
+                             "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                             "Wat1 0.1 0.1 0.1\nO1 0.2 0.2 0.2\nWat2 0.3 0.3 0.3\nOW1 0.4 0.4 0.4\nWat3 0.5 0.5 0.5\n";
+    std::istringstream in(text);
+    ReadNotes notes;
+    const CrystalStructure s = StructureReader().readCifStream(in, "x.cif", &notes);
+    ASSERT_EQ(s.originalAtoms().size(), 5u);
+    EXPECT_EQ(s.originalAtoms()[0].elementNumber(), 74);
+    EXPECT_EQ(notes.problems, std::vector<std::string>{"labels Wat1, Wat2, Wat3 read as W (tungsten), OW1 read as O "
+                                                       "(oxygen); add _atom_site_type_symbol to say otherwise"});
+    std::vector<GuessedElement> many;
+    for (int i = 1; i <= 8; ++i) many.push_back({"Wat" + std::to_string(i), "W"});
+    EXPECT_EQ(guessedElementsNote(many, "say so"),
+              "labels Wat1, Wat2, Wat3, Wat4, Wat5 and 3 more read as W (tungsten); say so");
 }
 
 TEST(CifReader, AtomLoopIsReadByItsHeader) {

@@ -2,6 +2,8 @@
 // and without the matrix, the thread count, --method all, refusals, Ctrl-C.
 #include <gtest/gtest.h>
 
+#include "io/default_structure_set.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -70,8 +72,9 @@ TEST(CliLargeRuns, NpyMatchesJsonAndThreadsDoNotMatter) {
     ASSERT_EQ(one.status, 0) << one.err;
     ASSERT_EQ(two.status, 0) << two.err;
     EXPECT_EQ(fileBytes("one.npy"), fileBytes("two.npy"));
-    const std::vector<float> values = npyValues(fileBytes("one.npy"), 22);
-    ASSERT_EQ(values.size(), 22u * 22u);
+    const std::size_t n = defaultStructureSet().size();
+    const std::vector<float> values = npyValues(fileBytes("one.npy"), n);
+    ASSERT_EQ(values.size(), n * n);
     // The JSON prints each float in its shortest exact form: parse the matrix back.
     const std::size_t start = one.out.find("\"matrix\": [[") + 12;
     std::string numbers = one.out.substr(start, one.out.find("]]", start) - start);

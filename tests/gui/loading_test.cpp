@@ -190,10 +190,8 @@ TEST_F(Loading, DefaultLoadsTheBuiltInSet) {
     }
     if (paths.empty())  // without the package the user is told where the set was looked for
         EXPECT_NE(commandText(*frame).find(defaultStructureSetFolder()), std::string::npos);
-    else  // Ice VI lists both members of one orbit as atoms of their own: the user is told
-        EXPECT_EQ(commandText(*frame),
-                  "H2O-Ice-VI.cif: atoms Wat2 and Wat3 share one site; both are kept with their occupancies\n" +
-                      dataListText(loaded));
+    else  // the set loads without a word
+        EXPECT_EQ(commandText(*frame), dataListText(loaded));
 }
 
 TEST_F(Loading, OpenLoadsTheChosenFilesFolderByExtension) {
