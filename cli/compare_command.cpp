@@ -54,7 +54,7 @@ const char* const usage =
     "                   output files get the method's name before their extension\n"
     "\n"
     "Options (defaults are those of the method):\n"
-    "  --from A, --to A        compared distance range in angstrom (to also sets the cut-off)\n"
+    "  --from A, --to A        compared distance range, whole angstroms (to also sets the cut-off)\n"
     "  --step A                sampling step, or histogram bin width\n"
     "  --peak-width W          Gaussian peak width in square angstrom (exp(-x^2/W))\n"
     "  --hydrogens             keep hydrogen atoms (left out by default)\n"

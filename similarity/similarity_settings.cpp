@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "similarity/distance_angle_field.h"
 #include "similarity/field_measure.h"
@@ -101,13 +102,20 @@ std::string validateSettings(SimilarityMethod method, const SimilaritySettings& 
     if (s.to < 1)
         return "the upper end of the range ('to', " + amount(s.to) +
                " \xc3\x85) must be at least 1 \xc3\x85: distances are taken up to its whole number of \xc3\x85ngstr\xc3\xb6m";
+    // Distances are taken and compared between whole ångströms: any other
+    // value would be rounded without a word (7.01 to 7.99 all giving 7).
+    for (const auto& [name, value] : {std::pair<const char*, double>{"from", s.from}, {"to", s.to}})
+        if (value != std::round(value))
+            return std::string("'") + name + "' (" + amount(value) +
+                   " \xc3\x85) must be a whole number of \xc3\x85ngstr\xc3\xb6m: distances are taken and "
+                   "compared between whole \xc3\x85ngstr\xc3\xb6m; use " +
+                   amount(std::floor(value)) + " or " + amount(std::ceil(value));
     // Fewer than two compared samples make every structure look alike.
     const std::size_t compared = comparedSampleCount(method, s);
     if (compared < 2)
         return "the step (" + amount(s.step) + " \xc3\x85) leaves " + std::to_string(compared) +
                " compared sample" + (compared == 1 ? "" : "s") + " between 'from' (" + amount(s.from) +
-               " \xc3\x85, taken down to whole \xc3\x85ngstr\xc3\xb6m) and 'to' (" + amount(s.to) +
-               " \xc3\x85): make the step smaller or the range wider";
+               " \xc3\x85) and 'to' (" + amount(s.to) + " \xc3\x85): make the step smaller or the range wider";
     if (usesGaussian(method)) {
         const double width = halfHeightWidth(s.peakWidth);
         if (width < s.step)

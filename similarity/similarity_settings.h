@@ -10,8 +10,8 @@ enum class SettingsKind { Profile = 0, Histogram = 1, Pdf = 2 };
 
 // The parameters of one similarity command; every command starts from its own defaults.
 struct SimilaritySettings {
-    double from = 0.0;       // Å, lower end of the compared range
-    double to = 10.0;        // Å, upper end; its integer part is the cut-off radius
+    double from = 0.0;       // Å, lower end of the compared range, a whole number
+    double to = 10.0;        // Å, upper end, a whole number: the cut-off radius
     double step = 0.01;      // Å, sampling step or histogram bin width
     double peakWidth = 0.1;  // Å², w in exp(−x²/w)
     bool writeFingerPrints = false;

@@ -34,11 +34,18 @@ TEST(SettingsMeaning, NonsenseIsRefusedWithTheSettingsReason) {
          "the upper end of the range ('to', 0.5 \xc3\x85) must be at least 1 \xc3\x85: distances are taken up to its "
          "whole number of \xc3\x85ngstr\xc3\xb6m"},
         {{"--step", "100"},
-         "the step (100 \xc3\x85) leaves 0 compared samples between 'from' (0 \xc3\x85, taken down to whole "
-         "\xc3\x85ngstr\xc3\xb6m) and 'to' (10 \xc3\x85): make the step smaller or the range wider"},
-        {{"--method", "histogram", "--from", "3.5", "--to", "3.9"},
-         "the step (0.2 \xc3\x85) leaves 1 compared sample between 'from' (3.5 \xc3\x85, taken down to whole "
-         "\xc3\x85ngstr\xc3\xb6m) and 'to' (3.9 \xc3\x85): make the step smaller or the range wider"},
+         "the step (100 \xc3\x85) leaves 0 compared samples between 'from' (0 \xc3\x85) and 'to' (10 \xc3\x85): "
+         "make the step smaller or the range wider"},
+        {{"--method", "histogram", "--from", "3", "--to", "3"},
+         "the step (0.2 \xc3\x85) leaves 0 compared samples between 'from' (3 \xc3\x85) and 'to' (3 \xc3\x85): "
+         "make the step smaller or the range wider"},
+        // Values that would be rounded without a word are refused instead.
+        {{"--to", "7.01"},
+         "'to' (7.01 \xc3\x85) must be a whole number of \xc3\x85ngstr\xc3\xb6m: distances are taken and compared "
+         "between whole \xc3\x85ngstr\xc3\xb6m; use 7 or 8"},
+        {{"--method", "histogram", "--from", "3.5", "--to", "4"},
+         "'from' (3.5 \xc3\x85) must be a whole number of \xc3\x85ngstr\xc3\xb6m: distances are taken and "
+         "compared between whole \xc3\x85ngstr\xc3\xb6m; use 3 or 4"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"compare", "a.cif", "a.cif"};
