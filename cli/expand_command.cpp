@@ -59,7 +59,7 @@ void printJson(const std::string& path, LoadedStructure& s, std::ostream& out) {
     out << "{\"file\": " << jsonString(path) << ", \"cell\": [" << jsonNumber(s.a()) << ", " << jsonNumber(s.b())
         << ", " << jsonNumber(s.c()) << ", " << jsonNumber(s.alpha()) << ", " << jsonNumber(s.beta()) << ", "
         << jsonNumber(s.gamma()) << "], \"space_group\": " << jsonString(s.spaceGroupName())
-        << ", \"number\": " << (setting ? std::to_string(setting->number) : "null")
+        << ", \"number\": " << (s.spaceGroupNumber() ? std::to_string(s.spaceGroupNumber()) : "null")
         << ", \"extension\": " << (setting ? jsonString(setting->extension) : "null")
         << ", \"operations\": " << s.symmetryOperations().size()
         << ", \"operations_from_file\": " << (s.operationsFromFile() ? "true" : "false") << ", \"atoms\": ";
@@ -110,6 +110,8 @@ void printText(const std::string& path, LoadedStructure& s, std::ostream& out) {
         out << " -> number " << setting->number;
         if (!setting->extension.empty()) out << ", setting " << setting->extension;
         out << ", Hall symbol " << std::string(setting->hallSymbol.substr(setting->hallSymbol[0] == ' '));
+    } else if (s.spaceGroupNumber()) {
+        out << " -> number " << s.spaceGroupNumber() << " in a centred cell, from the file's operators";
     } else {
         out << " (not recognised)";
     }

@@ -363,7 +363,8 @@ private:
             return false;
         }
         if (!structure.spaceGroupSetting()) {
-            if (symbol.find_first_not_of(" \t") != std::string::npos)
+            // A centred triclinic cell ("C 1", "I -1") is a setting no table lists; its operators name it.
+            if (symbol.find_first_not_of(" \t") != std::string::npos && !triclinicGroupNumber(file.operations))
                 notes_.problems.push_back("space group \"" + symbol + "\" not recognised; the file's " +
                                           std::to_string(file.operations.size()) + " symmetry operators are used");
         } else if (!sameOperationSet(structure.symmetryOperations(), file.operations)) {

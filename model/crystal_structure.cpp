@@ -1,6 +1,26 @@
 #include "model/crystal_structure.h"
 
+#include <cmath>
+
 #include "symmetry/space_group_operations.h"
+#include "symmetry/space_group_setting.h"
+
+int triclinicGroupNumber(const std::vector<SymmetryOperation>& operations) {
+    bool inversion = false;
+    for (const SymmetryOperation& op : operations)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const long entry = std::lround(op.m[i][j]), diagonal = std::lround(op.m[0][0]);
+                if (entry != (i == j ? diagonal : 0)) return 0;
+                if (diagonal == -1) inversion = true;
+            }
+    return operations.empty() ? 0 : inversion ? 2 : 1;
+}
+
+int CrystalStructure::spaceGroupNumber() const {
+    if (setting_ && !spaceGroupUnrecognised_) return setting_->number;
+    return operationsFromFile_ ? triclinicGroupNumber(symmetryOperations_) : 0;
+}
 
 void CrystalStructure::setCell(float a, float b, float c, float alpha, float beta, float gamma) {
     cell_.a = a;

@@ -87,6 +87,10 @@ public:
     const SpaceGroupSetting* spaceGroupSetting() const { return setting_; }
     // False once a space-group text failed to resolve.
     bool spaceGroupRecognised() const { return !spaceGroupUnrecognised_; }
+    // The International Tables number: the setting's, or for a file's own
+    // operators of a centred triclinic cell ("C 1", "I -1"), which no table
+    // lists, 1 or 2; 0 when unknown.
+    int spaceGroupNumber() const;
 
     // --- atom lists ---
     const std::vector<AtomSite>& originalAtoms() const { return originalAtoms_; }
@@ -161,6 +165,11 @@ private:
     // legitimately empty, so emptiness cannot tell whether the cache is built.
     bool expanded_ = false;
 };
+
+// 1 when every operation's rotation is the identity, 2 when some are the
+// inversion and the rest the identity (a triclinic group in any centred
+// cell), else 0.
+int triclinicGroupNumber(const std::vector<SymmetryOperation>& operations);
 
 // Brings each fractional coordinate into [0, 1) as c - floor(c). A coordinate
 // a hair below 0 comes out as exactly 1 in single precision; NaN, infinite and

@@ -33,8 +33,8 @@ struct Structure {
     }
     std::string spaceGroup() const { return loaded.spaceGroupName(); }
     py::object number() const {
-        const SpaceGroupSetting* s = loaded.spaceGroupSetting();
-        return s ? py::object(py::int_(s->number)) : py::object(py::none());
+        const int n = loaded.spaceGroupNumber();
+        return n ? py::object(py::int_(n)) : py::object(py::none());
     }
     std::vector<std::string> operations() const {
         std::vector<std::string> texts;

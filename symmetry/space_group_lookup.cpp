@@ -274,7 +274,32 @@ const SpaceGroupSetting* findModernName(std::string_view symbol) {
 
 }  // namespace
 
+namespace {
+
+// Older refinement programs write a screw axis's subscript in parentheses:
+// "P2(1)/c", "P 2(1)2(1)2(1)". The same text with "2(1)" as "21"; unchanged
+// when there is none.
+std::string withoutScrewParentheses(std::string_view symbol) {
+    std::string out;
+    for (std::size_t i = 0; i < symbol.size(); ++i) {
+        if (symbol[i] == '(' && i > 0 && isDigit(symbol[i - 1]) && i + 2 < symbol.size() && isDigit(symbol[i + 1]) &&
+            symbol[i + 2] == ')') {
+            out.push_back(symbol[i + 1]);
+            i += 2;
+            continue;
+        }
+        out.push_back(symbol[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
 const SpaceGroupSetting* findSpaceGroupSetting(std::string_view symbol) {
     if (const SpaceGroupSetting* row = findSettingAsWritten(symbol)) return row;
-    return findModernName(symbol);
+    if (const SpaceGroupSetting* row = findModernName(symbol)) return row;
+    const std::string plain = withoutScrewParentheses(symbol);
+    if (plain.size() == symbol.size()) return nullptr;
+    if (const SpaceGroupSetting* row = findSettingAsWritten(plain)) return row;
+    return findModernName(plain);
 }

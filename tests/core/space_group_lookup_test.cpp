@@ -29,6 +29,9 @@ TEST(SpaceGroupLookup, ResolvesTheUsualSpellings) {
         {"P21/b", 14, "c3"}, {"P 1 1 21/b", 14, "c3"}, {"P2/b", 13, "c3"}, {"P_21/c", 14, "b1"},
         {"C2/c", 15, "b1"}, {"C 2/c", 15, "b1"}, {"C2/c:b2", 15, "b2"}, {"C2/c:-b1", 15, "-b1"},
         {"Cc", 9, "b1"}, {"P 2 1 1", 3, "a"}, {"P21c", 4, "c"}, {"P21/c:c1", 14, "c1"},
+        // screw axes with their subscript in parentheses, as older refinement programs write them
+        {"P2(1)/c", 14, "b1"}, {"P2(1)2(1)2(1)", 19, ""}, {"P 2(1)/n", 14, "b2"}, {"P 6(3)/m m c", 194, ""},
+        {"P4(2)/mnm", 136, ""}, {"P2(1", 0, ""}, {"P2(x)/c", 0, ""},
         // triclinic and bars
         {"P1", 1, ""}, {"P-1", 2, ""}, {"P1-", 2, ""}, {"PB1", 2, ""}, {"P3b1m", 162, ""},
         // orthorhombic axis permutations

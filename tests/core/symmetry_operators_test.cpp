@@ -85,8 +85,10 @@ TEST(CifOperators, TheFilesOperatorsWinWhenTheyFormAGroup) {
         {"agreeing", cif("P -1", "loop_\n_space_group_symop_operation_xyz\nx,y,z\n-x,-y,-z\n"), false, 2, ""},
         {"another origin", cif("P -1", originChoice2), true, 2,
          "the file's symmetry operators differ from those of \"P -1\"; the file's operators are used"},
-        {"centred triclinic, no such symbol", cif("C 1", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nx+1/2,y+1/2,z\n"),
-         true, 2, "space group \"C 1\" not recognised; the file's 2 symmetry operators are used"},
+        // Centred triclinic cells are settings no table lists: the operators name them.
+        {"centred triclinic", cif("C 1", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\nx+1/2,y+1/2,z\n"), true, 2, ""},
+        {"a symbol no table knows", cif("Q 1", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,y,-z\n"), true, 2,
+         "space group \"Q 1\" not recognised; the file's 2 symmetry operators are used"},
         {"one unquoted operator", cif("P 1", "_symmetry_equiv_pos_as_xyz x,y,z\n"), false, 1, ""},
         // Coordinates written for operators that cannot be used are never expanded with others.
         {"broken operators", cif("P -1", "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y\n"), false, 0,
@@ -104,6 +106,7 @@ TEST(CifOperators, TheFilesOperatorsWinWhenTheyFormAGroup) {
     for (const auto& c : cases) {
         ReadNotes notes;
         CrystalStructure s = readCif(c.text, notes);
+        EXPECT_EQ(loadSucceeded(makeLoadReport("t.cif", "t.cif", s, notes)), c.operations > 0) << c.name;
         EXPECT_EQ(s.operationsFromFile(), c.fromFile) << c.name;
         EXPECT_EQ(s.symmetryOperations().size(), c.operations) << c.name;
         EXPECT_EQ(notes.problems.empty() ? std::string() : notes.problems.front(), c.note) << c.name;
@@ -116,6 +119,27 @@ TEST(CifOperators, TheFilesOperatorsWinWhenTheyFormAGroup) {
     ASSERT_EQ(s.getCellAtoms().size(), 2u);
     EXPECT_NEAR(s.getCellAtoms()[1].x(), 0.4f, 1e-6);
     EXPECT_NE(s.spaceGroupSetting(), nullptr);  // the symbol still names the setting shown
+}
+
+TEST(CifOperators, CentredTriclinicCellsGetTheirGroupNumber) {
+    const struct {
+        const char* symbol;
+        const char* operators;
+        int number;
+    } cases[] = {
+        {"C 1", "x,y,z\nx+1/2,y+1/2,z\n", 1},
+        {"C -1", "x,y,z\n-x,-y,-z\nx+1/2,y+1/2,z\n-x+1/2,-y+1/2,-z\n", 2},
+        {"I -1", "x,y,z\n-x,-y,-z\nx+1/2,y+1/2,z+1/2\n-x+1/2,-y+1/2,-z+1/2\n", 2},
+        {"F 1", "x,y,z\nx,y+1/2,z+1/2\nx+1/2,y,z+1/2\nx+1/2,y+1/2,z\n", 1},
+        {"Q 2", "x,y,z\n-x,y,-z\n", 0},  // monoclinic: no triclinic number to give
+    };
+    for (const auto& c : cases) {
+        ReadNotes notes;
+        const CrystalStructure s = readCif(cif(c.symbol, std::string("loop_\n_symmetry_equiv_pos_as_xyz\n") + c.operators), notes);
+        EXPECT_EQ(s.spaceGroupNumber(), c.number) << c.symbol;
+        EXPECT_EQ(s.spaceGroupName(), c.symbol);
+        EXPECT_TRUE(s.operationsFromFile()) << c.symbol;
+    }
 }
 
 TEST(Occupancy, ReadWeightedAndReported) {
