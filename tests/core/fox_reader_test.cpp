@@ -7,6 +7,8 @@
 
 #include "io/directory_scan.h"
 #include "io/run_log.h"
+#include "model/cell_formula.h"
+#include "similarity/similarity_run.h"
 #include "io/structure_reader.h"
 #include "scratch_directory.h"
 #include "shortest_distance.h"
@@ -69,6 +71,30 @@ TEST(FoxReader, RealFilesPlaceMoleculesAndLoneAtoms) {
     EXPECT_NEAR(shortestDistance(anglesite, "Pb", "O"), 2.558, 0.01);
 }
 
+TEST(FoxReader, ASolutionNearSpecialPositionsIsTheCrystalItSolves) {
+    // The anglesite solution places Pb, S, O1 and O4 up to 0.10 Å off the
+    // mirror and describes each sulfate O on it twice (O2, O3, 0.28 Å apart,
+    // with the file's dynamical occupancy correction): one PbSO4 per site, Z = 4.
+    if (!std::filesystem::exists(foxDirectory + "pbso4-joint.xml")) GTEST_SKIP() << "no FOX files";
+    ScratchDirectory dir;
+    std::vector<LoadedFile> solution = loadStructureFiles(foxDirectory + "pbso4-joint.xml");
+    ASSERT_EQ(solution.size(), 1u);
+    const CellFormula formula = cellFormula(solution[0].structure.getCellAtoms());
+    EXPECT_EQ(formula.formula, "O4PbS");
+    EXPECT_EQ(formula.z, 4);
+    EXPECT_EQ(solution[0].report.siteLines.size(), 5u);
+    const std::string corpus = "/usr/share/avogadro2/crystals/sulfates/";
+    if (!std::filesystem::exists(corpus + "PbSO4-Anglesite.cif")) GTEST_SKIP() << "no " << corpus;
+    setRunLogEnabled(false);
+    std::vector<LoadedStructure> set{solution[0].structure, loadStructureFile(corpus + "PbSO4-Anglesite.cif").structure,
+                                     loadStructureFile(corpus + "BaSO4-Barite.cif").structure};
+    const SimilarityResult result =
+        runSimilarity(set, SimilarityMethod::PdfModified, methodInfo(SimilarityMethod::PdfModified).defaults);
+    setRunLogEnabled(true);
+    EXPECT_LT(result.matrix[0][1], 0.05);                   // 0.018; 0.698 with its images doubled
+    EXPECT_LT(result.matrix[0][1], result.matrix[0][2] / 10);  // barite, the same structure type, stays far
+}
+
 TEST(FoxReader, MoleculeAtomsAreTurnedConvertedAndOffset) {
     const struct {
         const char* quaternion;
@@ -108,6 +134,30 @@ TEST(FoxReader, LoneAtomsKeepTheirFractionalCoordinatesAndNamesMatchWhole) {
     EXPECT_NEAR(n.z(), 0.8f, 1e-6);
     EXPECT_FLOAT_EQ(s.originalAtoms()[2].x(), 0.25f);  // after the molecule: lone again
     EXPECT_EQ(s.originalAtoms()[2].elementNumber(), 19);
+}
+
+TEST(FoxReader, OverlappingAtomsShareTheirSiteAsTheFileAsks) {
+    // Two O atoms 0.2 Å apart and a C 0.3 Å from them: with the dynamical
+    // occupancy correction (FOX's default) the two O share one site; C, of
+    // another element, keeps its own. Switched off, every atom counts whole.
+    const std::string atoms = "    <Atom Name=\"O1\" ScattPow=\"O\" x=\"0.1\" y=\"0.1\" z=\"0.1\"/>\n"
+                              "    <Atom Name=\"O2\" ScattPow=\"O\" x=\"0.12\" y=\"0.1\" z=\"0.1\"/>\n"
+                              "    <Atom Name=\"C1\" ScattPow=\"C\" x=\"0.1\" y=\"0.13\" z=\"0.1\"/>\n";
+    const struct {
+        const char* option;
+        float occupancy;
+    } cases[] = {{"", 0.5f},
+                 {"    <Option Name=\"Use Dynamical Occupancy Correction\" Choice=\"1\" ChoiceName=\"Yes\"/>\n", 0.5f},
+                 {"    <Option Name=\"Use Dynamical Occupancy Correction\" Choice=\"0\" ChoiceName=\"No\"/>\n", 1}};
+    for (const auto& c : cases) {
+        ReadNotes notes;
+        CrystalStructure s = readFox(crystal(c.option + atoms), &notes);
+        ASSERT_EQ(s.getCellAtoms().size(), 3u) << c.option;
+        EXPECT_FLOAT_EQ(s.getCellAtoms()[0].occupancy(), c.occupancy) << c.option;
+        EXPECT_FLOAT_EQ(s.getCellAtoms()[1].occupancy(), c.occupancy) << c.option;
+        EXPECT_FLOAT_EQ(s.getCellAtoms()[2].occupancy(), 1) << c.option;
+        EXPECT_EQ(notes.siteLines.size(), c.occupancy < 1 ? 1u : 0u) << c.option;
+    }
 }
 
 TEST(FoxReader, EveryCrystalIsAStructureOfItsOwn) {
