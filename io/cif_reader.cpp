@@ -398,22 +398,14 @@ CrystalStructure StructureReader::readCifFile(const std::string& path, ReadNotes
 
 std::vector<CifBlock> StructureReader::readCifBlocksStream(std::istream& in, const std::string& path,
                                                           ReadNotes* notes) const {
-    std::vector<CifBlock> blocks;
-    readLogged(&in, "starting readCifFile function: " + path, notes, [&blocks](std::istream& stream, ReadNotes& n) {
-        blocks = CifParser(stream, n).parseAll();
-        return CrystalStructure();
-    });
-    for (CifBlock& block : blocks) noteSharedSites(block.structure, block.notes);
-    return blocks;
+    return readLoggedBlocks(&in, "starting readCifFile function: " + path, notes,
+                            [](std::istream& stream, ReadNotes& n) { return CifParser(stream, n).parseAll(); });
 }
 
 std::vector<CifBlock> StructureReader::readCifBlocks(const std::string& path, ReadNotes* notes) const {
     std::string reason;
     const std::unique_ptr<std::istream> in = openStructureStream(path, &reason);
-    if (!in) {
-        readLogged(nullptr, "starting readCifFile function: " + path, notes,
-                   [](std::istream&, ReadNotes&) { return CrystalStructure(); }, reason);
-        return {};
-    }
-    return readCifBlocksStream(*in, path, notes);
+    return readLoggedBlocks(in.get(), "starting readCifFile function: " + path, notes,
+                            [](std::istream& stream, ReadNotes& n) { return CifParser(stream, n).parseAll(); },
+                            reason);
 }

@@ -305,24 +305,16 @@ private:
 
 std::vector<CifBlock> StructureReader::readFoxCrystalsStream(std::istream& in, const std::string& path,
                                                              ReadNotes* notes) const {
-    std::vector<CifBlock> crystals;
-    readLogged(&in, "starting readFoxXMLFile function: " + path, notes, [&crystals](std::istream& stream, ReadNotes& n) {
-        crystals = FoxParser(stream, n).parseAll();
-        return CrystalStructure();
-    });
-    for (CifBlock& crystal : crystals) noteSharedSites(crystal.structure, crystal.notes);
-    return crystals;
+    return readLoggedBlocks(&in, "starting readFoxXMLFile function: " + path, notes,
+                            [](std::istream& stream, ReadNotes& n) { return FoxParser(stream, n).parseAll(); });
 }
 
 std::vector<CifBlock> StructureReader::readFoxCrystals(const std::string& path, ReadNotes* notes) const {
     std::string reason;
     const std::unique_ptr<std::istream> in = openStructureStream(path, &reason);
-    if (!in) {
-        readLogged(nullptr, "starting readFoxXMLFile function: " + path, notes,
-                   [](std::istream&, ReadNotes&) { return CrystalStructure(); }, reason);
-        return {};
-    }
-    return readFoxCrystalsStream(*in, path, notes);
+    return readLoggedBlocks(in.get(), "starting readFoxXMLFile function: " + path, notes,
+                            [](std::istream& stream, ReadNotes& n) { return FoxParser(stream, n).parseAll(); },
+                            reason);
 }
 
 namespace {

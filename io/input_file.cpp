@@ -117,6 +117,20 @@ CrystalStructure readLogged(std::istream* in, const std::string& startLine, Read
     return structure;
 }
 
+std::vector<CifBlock> readLoggedBlocks(std::istream* in, const std::string& startLine, ReadNotes* notes,
+                                       const std::function<std::vector<CifBlock>(std::istream&, ReadNotes&)>& parse,
+                                       const std::string& failure) {
+    std::vector<CifBlock> blocks;
+    readLogged(in, startLine, notes,
+               [&](std::istream& stream, ReadNotes& n) {
+                   blocks = parse(stream, n);
+                   return CrystalStructure();
+               },
+               failure);
+    for (CifBlock& block : blocks) noteSharedSites(block.structure, block.notes);
+    return blocks;
+}
+
 void noteSharedSites(CrystalStructure& structure, ReadNotes& notes) {
     // Atoms the file lists separately on one site (mixed or disordered sites)
     // are kept apart; the user should know they were found, one line a site.

@@ -34,5 +34,12 @@ CrystalStructure readLogged(std::istream* in, const std::string& startLine, Read
                             const std::function<CrystalStructure(std::istream&, ReadNotes&)>& parse,
                             const std::string& failure = std::string());
 
+// The same frame for a file of several structures (CIF data blocks, FOX
+// crystals): `parse` gives them all, and each gets its site findings in its
+// own notes. Empty, with "fail()" logged, when there is no stream.
+std::vector<CifBlock> readLoggedBlocks(std::istream* in, const std::string& startLine, ReadNotes* notes,
+                                       const std::function<std::vector<CifBlock>(std::istream&, ReadNotes&)>& parse,
+                                       const std::string& failure = std::string());
+
 // Adds one problem for each pair of atoms of the asymmetric unit that share a site.
 void noteSharedSites(CrystalStructure& structure, ReadNotes& notes);

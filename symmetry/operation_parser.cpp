@@ -107,6 +107,11 @@ bool parseRow(const std::string& row, int coefficients[3], Fraction& translation
                 ++i;
             } else if (exact) {
                 exactPart = exactPart + reducedFraction(sign * fraction.num, fraction.den);
+                // Checked term by term, so that many terms cannot overflow the denominator.
+                if (exactPart.den > maxDenominator) {
+                    error = "translation in \"" + row + "\" is no fraction with a denominator up to 48";
+                    return false;
+                }
             } else {
                 decimalPart += sign * value;
                 anyDecimal = true;
@@ -129,7 +134,7 @@ bool parseRow(const std::string& row, int coefficients[3], Fraction& translation
         return false;
     }
     translation = exactPart + decimalFraction;
-    if (translation.den > maxDenominator) {
+    if (translation.den > maxDenominator) {  // 1/47 + 0.5 and the like
         error = "translation in \"" + row + "\" is no fraction with a denominator up to 48";
         return false;
     }

@@ -58,7 +58,8 @@ TEST(OperationParser, Triplets) {
                 << p.operation.translation[i].den;
     }
     for (const char* bad : {"x,y", "x,y,z,x", "2x,y,z", "x,y,z+1/96", "x,y,z+0.1234567", "x,y,z+1/0", "x,x,z",
-                            "x,y,q", "", "x,,z", "x,y,z+1/49"})
+                            "x,y,q", "", "x,,z", "x,y,z+1/49",
+                            "x,y,z+1/47+1/43+1/41+1/37+1/31+1/29+1/23+1/19+1/17+1/13+1/11+1/7"})
         EXPECT_NE(parseOperationTriplet(bad).error, "") << bad;
 }
 
