@@ -208,7 +208,17 @@ FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structure
     set.rows.values.reserve(set.rows.count * set.rows.length);
     for (std::size_t i = 0; i < described.size(); ++i) {
         Described& d = described[i];
+        const std::size_t first = set.rows.values.size();
         appendCompared(d, p, set.rows.length, set.rows.values);
+        // An empty fingerprint makes every distance to it 0/0: say why rather than print NaN silently.
+        if (d.problem.empty() &&
+            std::all_of(set.rows.values.begin() + static_cast<std::ptrdiff_t>(first), set.rows.values.end(),
+                        [](float v) { return v == 0; }))
+            d.problem = p.method == SimilarityMethod::DistanceAngle
+                            ? "no triangle of atoms has a perimeter within the compared range, so the fingerprint "
+                              "is empty and distances to it are undefined; raise 'to'"
+                            : "no pair of atoms lies within the compared range, so the fingerprint is empty and "
+                              "distances to it are undefined; raise 'to'";
         if (!d.problem.empty()) {
             set.problems.push_back(structures[i].fileName + ": " + d.problem);
             set.problemOwners.push_back(i);

@@ -227,6 +227,25 @@ TEST(SimilarityRun, DegenerateStructuresAreReportedAndDoNotHang) {
     }
 }
 
+TEST(SimilarityRun, AnEmptyFingerprintIsSaidNotLeftAsNaN) {
+    // Body-centred potassium: nearest atoms 4.54 Å apart, so no triangle's
+    // perimeter (14.3 Å at the least) reaches the field up to 'to' = 10 Å.
+    LoadedStructure potassium;
+    potassium.fileName = "K.cif";
+    potassium.setCell(5.247f, 5.247f, 5.247f, 90, 90, 90);
+    potassium.setSpaceGroup("I m -3 m");
+    potassium.addAtom(AtomSite(0, 0, 0, "K1", std::string("K")));
+    const SimilarityResult r = runSimilarity({molecule("ok.cif", 100), potassium}, SimilarityMethod::DistanceAngle,
+                                             methodInfo(SimilarityMethod::DistanceAngle).defaults);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].rfind("K.cif: no triangle of atoms has a perimeter within the compared range", 0), 0u)
+        << r.problems[0];
+    // With pairs it has a fingerprint, and nothing is said.
+    EXPECT_TRUE(runSimilarity({molecule("ok.cif", 100), potassium}, SimilarityMethod::PdfModified,
+                              methodInfo(SimilarityMethod::PdfModified).defaults)
+                    .problems.empty());
+}
+
 // Work that could not fit is refused up front with its estimate, never
 // attempted; a structure the user stops is stopped inside its computation.
 TEST(SimilarityRun, HugeWorkIsRefusedAndLongWorkStops) {
