@@ -8,6 +8,7 @@
 
 #include "cli/compare_command.h"
 #include "cli/expand_command.h"
+#include "cli/match_command.h"
 #include "cli/spacegroup_command.h"
 
 namespace {
@@ -21,6 +22,7 @@ const char* const usage =
     "  spacegroup TEXT [--json]   resolve a space-group symbol and list its operations\n"
     "  expand FILE [--json]       read a CIF or FOX file and list its unit-cell content\n"
     "  compare [options] PATH...  similarity matrix and cluster diagram of many structures\n"
+    "  match A B [options]        whether two structures are the same crystal, in angstrom\n"
     "\n"
     "Options of every command:\n"
     "  --log FILE   append the run log (what each read and each method did) to FILE;\n"
@@ -68,6 +70,7 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (command == "spacegroup") return runSpaceGroupCommand(rest, out, err);
     if (command == "expand") return runExpandCommand(rest, out, err);
     if (command == "compare") return runCompareCommand(rest, out, err);
+    if (command == "match") return runMatchCommand(rest, out, err);
     err << "unknown command: " << command << "\n\n" << usage;
     return 2;
 }

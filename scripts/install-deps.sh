@@ -8,6 +8,7 @@ packages=(
   libopenblas-dev           # the similarity matrix as inner products
   zlib1g-dev                # gzip-compressed structure files
   libexpat1-dev             # FOX XML files, read element by element
+  libsymspg-dev             # primitive cells and reduced bases for structure matching
   pybind11-dev python3-dev  # the Python module
   libopenmpi-dev openmpi-bin  # tessara-cli compare over MPI ranks
   python3-numpy python3-pytest  # its tests
@@ -21,6 +22,7 @@ packages=(
   libavogadro-data          # real-world CIF corpus (/usr/share/avogadro2/crystals)
   python3-spglib python3-gemmi python3-scipy python3-numpy  # regenerating the reference fixtures (tests/fixtures)
   python3-ase time          # the benchmark peer and peak-memory figures (scripts/bench-similarity.sh)
+  python3-pymatgen          # the structure-matching peer (fixtures and benchmark only)
 )
 
 missing=()
