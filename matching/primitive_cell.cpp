@@ -33,23 +33,35 @@ bool rebased(const MatchCell& cell, const Lattice& lattice, double symprec, std:
     out = MatchCell{};
     out.lattice = spg_niggli_reduce(columns, symprec) ? fromColumns(columns) : lattice;
     const Lattice inverse = inverseOf(out.lattice);
+    // Each kept atom sits at the mean of the positions it stands for, so that
+    // neither the atoms' order nor one atom's noise decides where it is.
+    std::vector<Vector3> sums;
+    std::vector<int> counts;
     for (std::size_t i = 0; i < cell.frac.size(); ++i) {
         const Vector3 f = fractionalOf(inverse, cartesianOf(cell.lattice, cell.frac[i]));
         const Vector3 w{wrapped(f[0]), wrapped(f[1]), wrapped(f[2])};
-        bool seen = false;
-        for (std::size_t j = 0; j < out.frac.size() && !seen; ++j) {
+        std::size_t j = 0;
+        Vector3 d{};
+        for (; j < out.frac.size(); ++j) {
             if (out.species[j] != cell.species[i]) continue;
-            Vector3 d{};
             for (int k = 0; k < 3; ++k) d[k] = w[k] - out.frac[j][k] - std::nearbyint(w[k] - out.frac[j][k]);
             const Vector3 c = cartesianOf(out.lattice, d);
-            seen = c[0] * c[0] + c[1] * c[1] + c[2] * c[2] < symprec * symprec;
+            if (c[0] * c[0] + c[1] * c[1] + c[2] * c[2] < symprec * symprec) break;
         }
-        if (seen) continue;
+        if (j < out.frac.size()) {
+            for (int k = 0; k < 3; ++k) sums[j][k] += out.frac[j][k] + d[k];
+            ++counts[j];
+            continue;
+        }
         out.frac.push_back(w);
         out.species.push_back(cell.species[i]);
         out.source.push_back(cell.source[i]);
+        sums.push_back(w);
+        counts.push_back(1);
         if (out.frac.size() > expected) return false;
     }
+    for (std::size_t j = 0; j < out.frac.size(); ++j)
+        for (int k = 0; k < 3; ++k) out.frac[j][k] = wrapped(sums[j][k] / counts[j]);
     return out.frac.size() == expected;
 }
 

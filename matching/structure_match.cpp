@@ -12,8 +12,11 @@
 
 namespace {
 
-// Positions within this many Å are one when looking for the primitive cell.
-constexpr double primitiveTolerance = 0.25;
+// Positions within this many Å are one when looking for the primitive cell:
+// enough for a copy with 0.1 Å of noise to reduce to its primitive cell (as
+// matchers that allow 0.25 Å along each axis do), far below any distance
+// between two atoms.
+constexpr double primitiveTolerance = 0.35;
 
 Lattice scaled(const Lattice& l, double factor) {
     Lattice out = l;
