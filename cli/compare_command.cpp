@@ -15,6 +15,7 @@
 
 #include "cli/compare_backend.h"
 #include "cli/json_text.h"
+#include "matching/confirmed_duplicates.h"
 #include "io/atomic_file.h"
 #include "io/run_log.h"
 #include "io/run_log_capture.h"
@@ -69,6 +70,13 @@ const char* const usage =
     "  --neighbours K          list each structure's K nearest others with their distances\n"
     "  --duplicates T          list the groups of structures the dendrogram joins below T,\n"
     "                          each with its largest inner distance\n"
+    "  --confirm               with --duplicates: match every pair below T as crystals\n"
+    "                          (see tessara-cli match) and report the groups of pairs\n"
+    "                          found the same, each with its largest RMS displacement\n"
+    "                          and a representative; T only picks the candidates\n"
+    "  --ltol L, --stol S, --angle-tol D\n"
+    "                          the matcher's tolerances (0.2, 0.3 of (V/N)^(1/3), 5 degrees)\n"
+    "  --unique FILE           with --confirm: write one structure of each crystal, a path a line\n"
     "  --no-matrix             with --neighbours or --duplicates: never hold the n x n\n"
     "                          matrix (for very many structures); groups are then the\n"
     "                          connected components of the pairs below T\n"
@@ -97,6 +105,9 @@ struct Request {
     bool duplicates = false;
     float duplicateBelow = 0;
     bool noMatrix = false;
+    bool confirm = false;     // check the pairs below the threshold by matching
+    MatchOptions matching;
+    std::string unique;       // with --confirm: one structure of each crystal, listed
     bool recursive = false;
     bool strict = false;
     bool json = false;
@@ -152,6 +163,15 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
         else if (arg == "--write-fingerprints") s.writeFingerPrints = true;
         else if (arg == "--json") request.json = true;
         else if (arg == "--no-matrix") request.noMatrix = true;
+        else if (arg == "--confirm") request.confirm = true;
+        else if (arg == "--ltol" || arg == "--stol" || arg == "--angle-tol") {
+            double v = 0;
+            problem = value(v);
+            if (problem.empty() && !(v > 0 && v <= 1000)) problem = arg + " takes a positive number";
+            (arg == "--ltol"   ? request.matching.lengthTolerance
+             : arg == "--stol" ? request.matching.siteTolerance
+                               : request.matching.angleTolerance) = v;
+        }
         else if (arg == "-r" || arg == "--recursive") request.recursive = true;
         else if (arg == "--strict") request.strict = true;
         else if (arg == "--neighbours") {
@@ -173,11 +193,13 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
             if (problem.empty() && (threads < 1 || threads > 1024 || threads != static_cast<unsigned>(threads)))
                 problem = "--threads takes a whole number from 1 to 1024";
             request.threads = static_cast<unsigned>(threads);
-        } else if (arg == "--csv" || arg == "--dendrogram" || arg == "--npy" || arg == "--heatmap") {
+        } else if (arg == "--csv" || arg == "--dendrogram" || arg == "--npy" || arg == "--heatmap" ||
+                   arg == "--unique") {
             if (i + 1 >= args.size()) return arg + " takes a file name";
             (arg == "--csv"       ? request.csv
              : arg == "--npy"     ? request.npy
              : arg == "--heatmap" ? request.heatmap
+             : arg == "--unique"  ? request.unique
                                   : request.dendrogram) = args[++i];
         } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
             problem = "unknown option " + arg;
@@ -188,6 +210,12 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
     }
     const bool histogram =
         request.method == SimilarityMethod::Histogram || request.method == SimilarityMethod::Cumulative;
+    if (request.confirm && !request.duplicates) return "--confirm needs --duplicates T: it checks the pairs below T";
+    if (!request.unique.empty() && !request.confirm) return "--unique needs --confirm";
+    if (!request.confirm)
+        for (const std::string& arg : args)
+            if (arg == "--ltol" || arg == "--stol" || arg == "--angle-tol") return arg + " belongs to --confirm";
+    request.matching.includeHydrogens = request.settings.includeHydrogens;
     if (request.noMatrix && request.neighbours == 0 && !request.duplicates)
         return "--no-matrix needs --neighbours or --duplicates: there is nothing else to compute";
     if (request.noMatrix &&
@@ -327,7 +355,8 @@ SimilarityResult runWithProgress(const std::vector<LoadedStructure>& structures,
 std::string jsonValue(float value) { return jsonNumber(value); }
 
 void printJson(SimilarityMethod method, const SimilaritySettings& s, const Request& request,
-               const std::vector<LoadedStructure>& structures, const SimilarityResult& result, std::ostream& out) {
+               const std::vector<LoadedStructure>& structures, const SimilarityResult& result,
+               const Confirmation* confirmed, std::ostream& out) {
     const SimilarityMethodInfo& info = methodInfo(method);
     const Clustering& clustering = result.clustering;
     out << "{\"method\": " << jsonString(info.name) << ", \"title\": " << jsonString(info.title)
@@ -377,7 +406,44 @@ void printJson(SimilarityMethod method, const SimilaritySettings& s, const Reque
         }
         out << "]";
     }
+    if (confirmed) {
+        const MatchOptions& o = request.matching;
+        out << ", \"confirmed\": {\"ltol\": " << jsonNumber(float(o.lengthTolerance))
+            << ", \"stol\": " << jsonNumber(float(o.siteTolerance))
+            << ", \"angle_tol\": " << jsonNumber(float(o.angleTolerance))
+            << ", \"pairs_tried\": " << confirmed->pairsTried << ", \"pairs_confirmed\": " << confirmed->pairsConfirmed
+            << ", \"groups\": [";
+        for (std::size_t g = 0; g < confirmed->groups.size(); ++g) {
+            const ConfirmedGroup& group = confirmed->groups[g];
+            out << (g ? ", " : "") << "{\"members\": [";
+            for (std::size_t k = 0; k < group.members.size(); ++k) out << (k ? ", " : "") << group.members[k];
+            out << "], \"largest_rms\": " << jsonNumber(float(group.largestRms))
+                << ", \"representative\": " << group.representative << "}";
+        }
+        out << "]}";
+    }
     out << "}";
+}
+
+std::string confirmedText(const std::vector<LoadedStructure>& structures, const Request& request,
+                          const Confirmation& c) {
+    char header[256];
+    std::snprintf(header, sizeof header,
+                  "%zu group(s) of one crystal: %zu of the %zu pairs below %g confirmed by matching (sites within %g "
+                  "of (V/N)^(1/3), cell lengths within %g, angles within %g degrees)\n",
+                  c.groups.size(), c.pairsConfirmed, c.pairsTried, double(request.duplicateBelow),
+                  request.matching.siteTolerance, request.matching.lengthTolerance, request.matching.angleTolerance);
+    std::string text = header;
+    for (const ConfirmedGroup& g : c.groups) {
+        char largest[48];
+        std::snprintf(largest, sizeof largest, "%.4f", g.largestRms);
+        text += "largest RMS " + std::string(largest) + " A, representative " + std::to_string(g.representative) +
+                " (" + structures[g.representative].fileName + "):";
+        for (std::size_t member : g.members)
+            text += " " + std::to_string(member) + " (" + structures[member].fileName + ")";
+        text += "\n";
+    }
+    return text;
 }
 
 std::string neighboursCsv(const std::vector<LoadedStructure>& structures, const SimilarityResult& result);
@@ -538,14 +604,28 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         for (const std::string& line : result.problems) err << line << "\n";
         for (const std::string& line : result.writeFailures) err << line << "\n";
         if (!result.writeFailures.empty()) status = 1;
+        Confirmation confirmation;
+        if (request.confirm) {
+            confirmation = confirmDuplicates(structures, result.pairsBelow, request.matching, request.threads);
+            for (const std::string& line : confirmation.problems) err << line << "\n";
+            const std::string uniqueFile = perMethodPath(request.unique, method, request.allMethods);
+            if (!uniqueFile.empty()) {
+                std::string list;
+                for (std::size_t i : uniqueStructures(structures.size(), confirmation))
+                    list += structures[i].filePath + "\n";
+                writeOutput(uniqueFile, list, err, status);
+            }
+        }
         if (request.json) {
             if (m > 0) out << ", ";
-            printJson(method, settingsFor(request, method), request, structures, result, out);
+            printJson(method, settingsFor(request, method), request, structures, result,
+                      request.confirm ? &confirmation : nullptr, out);
         } else {
             if (printMatrix) out << similarityMatrixText(info.title, result.matrix);
             if (request.neighbours > 0) out << "\n" << info.title << ": nearest neighbours\n" << neighboursCsv(structures, result);
             if (request.duplicates)
                 out << "\n" << info.title << ": " << duplicatesText(structures, result, request.duplicateBelow);
+            if (request.confirm) out << "\n" << info.title << ": " << confirmedText(structures, request, confirmation);
         }
         if (!request.noMatrix && !printMatrix) {
             err << info.title << ": the " << structures.size() << " x " << structures.size()

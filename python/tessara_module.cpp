@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/directory_scan.h"
+#include "matching/structure_match.h"
 #include "io/run_log.h"
 #include "io/structure_paths.h"
 #include "model/cell_formula.h"
@@ -151,6 +152,64 @@ std::vector<LoadedStructure> gather(const py::iterable& items) {
     return structures;
 }
 
+// One structure from a path, a Structure or a (cell, fractional, elements) tuple.
+LoadedStructure oneStructure(const py::handle& item, const char* side) {
+    py::list items;
+    items.append(item);
+    std::vector<LoadedStructure> structures = gather(items);
+    if (structures.size() != 1)
+        throw std::invalid_argument(std::string(side) + ": " + std::to_string(structures.size()) +
+                                    " structures; match takes one");
+    return std::move(structures.front());
+}
+
+py::dict match(const py::object& a, const py::object& b, double ltol, double stol, double angleTol, bool scale,
+               bool hydrogens) {
+    MatchOptions options;
+    options.lengthTolerance = ltol;
+    options.siteTolerance = stol;
+    options.angleTolerance = angleTol;
+    options.scale = scale;
+    options.includeHydrogens = hydrogens;
+    if (!(ltol > 0) || !(stol > 0) || !(angleTol > 0)) throw std::invalid_argument("tolerances must be positive");
+    LoadedStructure first = oneStructure(a, "a"), second = oneStructure(b, "b");
+    MatchResult r;
+    {
+        py::gil_scoped_release release;
+        r = matchStructures(first, second, options);
+    }
+    if (!r.problem.empty()) throw std::invalid_argument("cannot match: " + r.problem);
+    py::dict d;
+    d["same"] = r.same;
+    d["verdict"] = r.same ? "same" : "different";
+    d["reason"] = r.reason.empty() ? py::object(py::none()) : py::object(py::str(r.reason));
+    d["primitive_atoms"] = py::make_tuple(r.primitiveAtomsA, r.primitiveAtomsB);
+    if (r.mapping.empty()) return d;
+    d["rms"] = r.rms;
+    d["largest"] = r.largest;
+    d["rms_normalised"] = r.rmsNormalised;
+    d["largest_normalised"] = r.largestNormalised;
+    d["length_scale"] = r.lengthScale;
+    d["supercell"] = r.supercell;
+    d["transformed"] = r.smallerIsA ? "a" : "b";
+    py::list rows;
+    for (const auto& row : r.transformation) rows.append(py::make_tuple(row[0], row[1], row[2]));
+    d["transformation"] = rows;
+    d["origin_shift"] = py::make_tuple(r.shift[0], r.shift[1], r.shift[2]);
+    py::list mapping;
+    for (const AtomPairing& p : r.mapping) {
+        py::dict m;
+        m["a"] = p.atomA;
+        m["a_label"] = p.labelA;
+        m["b"] = p.atomB;
+        m["b_label"] = p.labelB;
+        m["displacement"] = p.displacement;
+        mapping.append(m);
+    }
+    d["mapping"] = mapping;
+    return d;
+}
+
 SimilarityMethod methodNamed(const std::string& name) {
     SimilarityMethod method;
     if (!methodFromName(name, method))
@@ -272,5 +331,10 @@ PYBIND11_MODULE(tessara, m) {
           "dict with names, matrix (numpy float32), problems, and neighbours / duplicates when asked for.");
     m.def("fingerprint", &fingerprint, py::arg("structure"), py::arg("method") = "pdf-modified",
           "One structure's fingerprint, sampled from 0 to the cut-off: a 1-D array, or 2-D (perimeter x mean angle) for distance-angle.");
+    m.def("match", &match, py::arg("a"), py::arg("b"), py::arg("ltol") = 0.2, py::arg("stol") = 0.3,
+          py::arg("angle_tol") = 5.0, py::arg("scale") = true, py::arg("hydrogens") = false,
+          "Whether two structures (paths, Structure objects or (cell, fractional, elements) tuples) are the same "
+          "crystal, as `tessara-cli match`: a dict with same, verdict, reason, rms and largest (angstrom and "
+          "normalised), supercell, transformation, origin_shift and the atom mapping.");
     m.attr("__version__") = TESSARA_VERSION;
 }

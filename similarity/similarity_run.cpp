@@ -246,11 +246,19 @@ void completeComparison(FingerprintSet& set, SimilarityMethod method, const Comp
     if (request.matrix) {
         if (request.clustering || request.duplicates) result.clustering = clusterMatrix(result.matrix);
         if (request.neighbours > 0) result.neighbours = nearestNeighbours(result.matrix, request.neighbours);
-        if (request.duplicates)
+        if (request.duplicates) {
             result.duplicates = dendrogramGroups(n, result.clustering, request.duplicateBelow, distance);
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = i + 1; j < n; ++j)
+                    if (result.matrix[i][j] < request.duplicateBelow) result.pairsBelow.push_back({i, j});
+        }
     } else {
         if (request.neighbours > 0) result.neighbours = neighbours.lists();
-        if (request.duplicates) result.duplicates = pairs.groups(distance);
+        if (request.duplicates) {
+            result.duplicates = pairs.groups(distance);
+            result.pairsBelow = pairs.pairs();
+            std::sort(result.pairsBelow.begin(), result.pairsBelow.end());
+        }
     }
     result.problems = std::move(set.problems);
     result.writeFailures = std::move(set.writeFailures);

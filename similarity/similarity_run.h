@@ -49,6 +49,8 @@ struct SimilarityResult {
     // When asked for: with the matrix, the groups the dendrogram joins below the
     // threshold; without it, the connected components of the pairs below it.
     std::vector<DuplicateGroup> duplicates;
+    // With duplicates asked for: every pair (i < j) below the threshold, in order.
+    std::vector<std::pair<std::size_t, std::size_t>> pairsBelow;
 };
 
 // One structure's fingerprint as a command compares it: a sampled curve

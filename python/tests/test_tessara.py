@@ -84,3 +84,25 @@ def test_multi_block_files_give_a_list(tmp_path):
 def test_errors_raise_with_the_reason(call, reason):
     with pytest.raises(ValueError, match=reason):
         call()
+
+
+def test_match_equals_the_command_line_tool_and_takes_every_kind_of_structure():
+    fixtures = os.path.join(os.path.dirname(__file__), "..", "..", "tests", "fixtures", "match")
+    own, moved = os.path.join(fixtures, "rutile__own.cif"), os.path.join(fixtures, "rutile__noise03.cif")
+    cli = os.environ.get("TESSARA_CLI", "tessara-cli")
+    printed = json.loads(subprocess.run([cli, "match", own, moved, "--json"], capture_output=True, check=True,
+                                        text=True).stdout)
+    ours = tessara.match(own, moved)
+    assert ours["same"] and printed["verdict"] == "same"
+    assert ours["rms"] == pytest.approx(printed["rms"], rel=1e-5)
+    assert len(ours["mapping"]) == len(printed["mapping"]) == 6
+    # A Structure and an array tuple of the same crystal.
+    rutile = tessara.read(own)
+    cell = [atom["xyz"] for atom in rutile.cell_atoms]
+    elements = [atom["element"] for atom in rutile.cell_atoms]
+    as_arrays = tessara.match(rutile, (rutile.cell, cell, elements))
+    assert as_arrays["same"] and as_arrays["rms"] < 1e-6
+    anatase = tessara.match(own, os.path.join(fixtures, "anatase__own.cif"))
+    assert not anatase["same"] and anatase["reason"]
+    with pytest.raises(ValueError, match="cannot match"):
+        tessara.match(own, ((5, 5, 5, 90, 90, 90), [], []))

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/command_line.h"
 #include "io/directory_scan.h"
 #include "io/run_log.h"
 #include "matching/linear_assignment.h"
@@ -187,4 +188,56 @@ TEST(StructureMatch, RefusesWhatCannotBeMatched) {
     tight.largestSupercell = 4;
     EXPECT_EQ(matchStructures(primitive, supercell, tight).problem,
               "a match would need a supercell of 9 primitive cells, more than the 4 allowed");
+}
+
+namespace {
+
+// The confirmed groups of a JSON run as sets of file names, whatever the ids.
+std::set<std::set<std::string>> confirmedGroups(const std::string& json) {
+    std::vector<std::string> files;
+    for (std::size_t at = json.find("\"file\": \""); at != std::string::npos; at = json.find("\"file\": \"", at + 1)) {
+        const std::size_t start = at + 9;
+        const std::string path = json.substr(start, json.find('"', start) - start);
+        files.push_back(path.substr(path.rfind('/') + 1));
+    }
+    std::set<std::set<std::string>> groups;
+    const std::size_t confirmed = json.find("\"confirmed\"");
+    for (std::size_t at = json.find("\"members\": [", confirmed); at != std::string::npos;
+         at = json.find("\"members\": [", at + 1)) {
+        std::istringstream ids(json.substr(at + 12, json.find(']', at) - at - 12));
+        std::set<std::string> group;
+        std::string id;
+        while (std::getline(ids, id, ',')) group.insert(files[std::stoul(id)]);
+        groups.insert(group);
+    }
+    return groups;
+}
+
+}  // namespace
+
+TEST(ConfirmedDuplicates, GroupsDoNotDependOnOrderThreadsOrTheMatrix) {
+    setRunLogEnabled(false);
+    std::vector<std::string> files;
+    for (const char* crystal : {"rutile", "anatase", "sphalerite", "sic3c", "diamond"})
+        for (const char* variant : {"own", "p1", "noise03", "origin24", "strain2"})
+            files.push_back(matchFolder + crystal + "__" + variant + ".cif");
+    std::vector<std::string> reversed(files.rbegin(), files.rend());
+    std::set<std::set<std::string>> first;
+    for (const auto& order : {files, reversed})
+        for (const char* threads : {"1", "2"})
+            for (bool matrix : {true, false}) {
+                std::vector<std::string> args{"compare", "--json", "--duplicates", "0.05", "--confirm", "--threads",
+                                              threads};
+                if (!matrix) args.push_back("--no-matrix");
+                args.insert(args.end(), order.begin(), order.end());
+                std::ostringstream out, err;
+                ASSERT_EQ(runCommandLine(args, out, err), 0) << err.str();
+                const std::set<std::set<std::string>> groups = confirmedGroups(out.str());
+                if (first.empty()) first = groups;
+                EXPECT_EQ(groups, first) << threads << " threads, matrix " << matrix;
+            }
+    // Each crystal's re-descriptions and noisy copy are one group of five or four files.
+    EXPECT_GE(first.size(), 5u);
+    for (const std::set<std::string>& g : first) EXPECT_GE(g.size(), 2u);
+    setRunLogEnabled(true);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The MPI build of tessara-cli compare against the plain run: for 1, 2 and 3
 # ranks the same .npy bytes, the same printed text (neighbours and duplicate
-# groups included), the same files and exit status, on the built-in set and
-# on 500 candidates, with and without the matrix, with a missing file.
+# groups included, also confirmed by matching), the same files and exit status,
+# on the built-in set and on 500 candidates, with and without the matrix, with
+# a missing file.
 #   mpi_runs.sh TESSARA_CLI WRITE_CANDIDATES
 set -uo pipefail
 cli="$(realpath "$1")"
@@ -47,6 +48,8 @@ check "built-in set, matrix, neighbours, groups" -- --npy m.npy --neighbours 3 -
 check "built-in set, all methods, JSON, CSV" -- --method all --json --csv m.csv
 check "500 candidates, matrix, neighbours, groups" "$work/candidates" -- --npy m.npy --neighbours 5 --duplicates 0.02
 check "500 candidates, no matrix" "$work/candidates" -- --no-matrix --neighbours 5 --duplicates 0.02
+check "500 candidates, no matrix, groups confirmed by matching" "$work/candidates" -- --no-matrix --duplicates 0.02 \
+  --confirm --unique unique.txt
 check "a missing file among others" "$crystals/oxides" "$work/missing.cif" "$crystals/metals" -- \
   --method histogram --strict --npy m.npy
 check "fingerprint files written by the ranks, and the run log" "$crystals/oxides" -- --method pdf --write-fingerprints \
