@@ -66,6 +66,14 @@ std::vector<Vector3> latticePointsInside(const IntegerMatrix& m, int multiple) {
     return points;
 }
 
+// The Cartesian vector from p to q to the nearest image by rounding each
+// fractional difference: exact for a reduced cell when the atoms are near,
+// which is all the assignment needs.
+Vector3 roundedVector(const Lattice& lattice, const Vector3& p, const Vector3& q) {
+    return cartesianOf(lattice, {q[0] - p[0] - std::nearbyint(q[0] - p[0]), q[1] - p[1] - std::nearbyint(q[1] - p[1]),
+                                 q[2] - p[2] - std::nearbyint(q[2] - p[2])});
+}
+
 // The shortest Cartesian vector from p to q across cell faces (the rounded
 // image and its 26 neighbours), in `lattice`.
 Vector3 shortestVector(const Lattice& lattice, const Vector3& p, const Vector3& q) {
@@ -187,7 +195,7 @@ MatchResult matchStructures(CrystalStructure& a, CrystalStructure& b, const Matc
                 plausible = false;
                 for (std::size_t i = 0; i < n && !plausible; ++i) {
                     if (species[i] != large.species[j]) continue;
-                    const Vector3 v = shortestVector(average, supercell[i], moved[j]);
+                    const Vector3 v = roundedVector(average, supercell[i], moved[j]);
                     plausible = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < reach * reach;
                 }
             }
@@ -207,17 +215,15 @@ MatchResult matchStructures(CrystalStructure& a, CrystalStructure& b, const Matc
                 }
                 const int m = static_cast<int>(rows.size());
                 std::vector<double> cost(static_cast<std::size_t>(m) * m);
-                std::vector<Vector3> pairVectors(cost.size());
                 for (int r = 0; r < m; ++r)
                     for (int c = 0; c < m; ++c) {
-                        const Vector3 v = shortestVector(average, supercell[rows[r]], moved[columns[c]]);
-                        pairVectors[std::size_t(r) * m + c] = v;
+                        const Vector3 v = roundedVector(average, supercell[rows[r]], moved[columns[c]]);
                         cost[std::size_t(r) * m + c] = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
                     }
                 const std::vector<int> assigned = minimumCostAssignment(cost, m);
                 for (int r = 0; r < m; ++r) {
                     partner[rows[r]] = static_cast<int>(columns[assigned[r]]);
-                    vectors[rows[r]] = pairVectors[std::size_t(r) * m + assigned[r]];
+                    vectors[rows[r]] = shortestVector(average, supercell[rows[r]], moved[columns[assigned[r]]]);
                 }
             }
             if (!plausible) continue;
