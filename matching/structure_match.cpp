@@ -119,15 +119,16 @@ MatchResult matchStructures(CrystalStructure& a, CrystalStructure& b, const Matc
         result.problem = "B: " + problem;
         return result;
     }
-    const MatchCell primitiveA = primitiveReducedCell(cellA, primitiveTolerance);
-    const MatchCell primitiveB = primitiveReducedCell(cellB, primitiveTolerance);
-    result.primitiveAtomsA = primitiveA.frac.size();
-    result.primitiveAtomsB = primitiveB.frac.size();
-    const std::string formulaA = reducedFormula(primitiveA, a), formulaB = reducedFormula(primitiveB, b);
+    // The cells' formulas reduced are the primitive cells' too: checked first, as the cheapest "different".
+    const std::string formulaA = reducedFormula(cellA, a), formulaB = reducedFormula(cellB, b);
     if (formulaA != formulaB) {
         result.reason = "different compositions: " + formulaA + " and " + formulaB;
         return result;
     }
+    const MatchCell primitiveA = primitiveReducedCell(cellA, primitiveTolerance);
+    const MatchCell primitiveB = primitiveReducedCell(cellB, primitiveTolerance);
+    result.primitiveAtomsA = primitiveA.frac.size();
+    result.primitiveAtomsB = primitiveB.frac.size();
     result.smallerIsA = primitiveA.frac.size() <= primitiveB.frac.size();
     const MatchCell& small = result.smallerIsA ? primitiveA : primitiveB;
     const MatchCell& large = result.smallerIsA ? primitiveB : primitiveA;

@@ -18,7 +18,13 @@ build/bench/run_match_pairs "$pairs" "$folder" "$repeat" >"$out/ours.txt"
 /usr/bin/python3 bench/pymatgen_match_reference.py "$pairs" "$folder" "$repeat" >"$out/peer.txt"
 echo "ours:     $(tail -1 "$out/ours.txt")"
 echo "pymatgen: $(tail -1 "$out/peer.txt")"
-# Ratio pair by pair: the peer's CPU over ours.
-paste -d' ' <(grep -v '^#' "$out/ours.txt") <(grep -v '^#' "$out/peer.txt") | awk '
-  { r[NR] = $8 / ($4 > 1e-6 ? $4 : 1e-6) }
-  END { n = asort(r); printf "pymatgen/ours CPU per pair: median %.0fx, 5th percentile %.0fx\n", r[int((n + 1) / 2)], r[int(0.05 * (n - 1)) + 1] }'
+# Ratio pair by pair: the peer's CPU over ours, and the verdicts that differ.
+/usr/bin/python3 - "$out/ours.txt" "$out/peer.txt" <<'PY'
+import sys
+import numpy as np
+rows = [[line.split() for line in open(f) if not line.startswith("#")] for f in sys.argv[1:3]]
+ratios = np.array([float(p[3]) / max(float(o[3]), 1e-6) for o, p in zip(*rows)])
+differ = sum(o[2] != p[2] for o, p in zip(*rows))
+print("pymatgen/ours CPU per pair: median %.0fx, 5th percentile %.0fx, lowest %.0fx; verdicts differ on %d of %d"
+      % (np.median(ratios), np.percentile(ratios, 5), ratios.min(), differ, len(ratios)))
+PY
