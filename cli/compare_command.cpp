@@ -425,6 +425,30 @@ void printJson(SimilarityMethod method, const SimilaritySettings& s, const Reque
     out << "}";
 }
 
+// Under MPI the leader holds the structures other ranks read by name only:
+// those a candidate pair needs are read here again (silently: they were
+// reported and logged when first read).
+void readMissingStructures(std::vector<LoadedStructure>& structures,
+                           const std::vector<std::pair<std::size_t, std::size_t>>& pairs) {
+    std::vector<char> needed(structures.size(), 0);
+    for (const auto& [i, j] : pairs) needed[i] = needed[j] = 1;
+    const RunLogCapture quiet;
+    for (std::size_t i = 0; i < structures.size(); ++i) {
+        if (!needed[i] || !structures[i].originalAtoms().empty()) continue;
+        std::string file = structures[i].filePath;
+        std::error_code error;
+        if (!std::filesystem::exists(file, error) && file.rfind(':') != std::string::npos)
+            file = file.substr(0, file.rfind(':'));  // "file.cif:block"
+        for (LoadedFile& loaded : loadStructureFiles(file))
+            if (loaded.structure.fileName == structures[i].fileName && loadSucceeded(loaded.report)) {
+                const int id = structures[i].id();
+                structures[i] = std::move(loaded.structure);
+                structures[i].setId(id);
+                break;
+            }
+    }
+}
+
 std::string confirmedText(const std::vector<LoadedStructure>& structures, const Request& request,
                           const Confirmation& c) {
     char header[256];
@@ -606,6 +630,7 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         if (!result.writeFailures.empty()) status = 1;
         Confirmation confirmation;
         if (request.confirm) {
+            readMissingStructures(structures, result.pairsBelow);
             confirmation = confirmDuplicates(structures, result.pairsBelow, request.matching, request.threads);
             for (const std::string& line : confirmation.problems) err << line << "\n";
             const std::string uniqueFile = perMethodPath(request.unique, method, request.allMethods);

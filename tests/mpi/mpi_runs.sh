@@ -48,8 +48,10 @@ check "built-in set, matrix, neighbours, groups" -- --npy m.npy --neighbours 3 -
 check "built-in set, all methods, JSON, CSV" -- --method all --json --csv m.csv
 check "500 candidates, matrix, neighbours, groups" "$work/candidates" -- --npy m.npy --neighbours 5 --duplicates 0.02
 check "500 candidates, no matrix" "$work/candidates" -- --no-matrix --neighbours 5 --duplicates 0.02
-check "500 candidates, no matrix, groups confirmed by matching" "$work/candidates" -- --no-matrix --duplicates 0.02 \
+matchSet="$(realpath "$(dirname "$0")/../fixtures/match")"
+check "re-described crystals, no matrix, groups confirmed by matching" "$matchSet" -- --no-matrix --duplicates 0.05 \
   --confirm --unique unique.txt
+check "re-described crystals, matrix, groups confirmed by matching" "$matchSet" -- --duplicates 0.05 --confirm --json
 check "a missing file among others" "$crystals/oxides" "$work/missing.cif" "$crystals/metals" -- \
   --method histogram --strict --npy m.npy
 check "fingerprint files written by the ranks, and the run log" "$crystals/oxides" -- --method pdf --write-fingerprints \
