@@ -260,8 +260,8 @@ MatchResult matchStructures(CrystalStructure& a, CrystalStructure& b, const Matc
     if (!std::isfinite(chosen.largest)) {
         char text[160];
         std::snprintf(text, sizeof text,
-                      "no overlay puts every atom near one of its species (cell lengths within %g, angles within %g "
-                      "degrees tried)",
+                      "no overlay brings every atom within twice the site tolerance of one of its species (cell "
+                      "lengths within %g, angles within %g degrees tried)",
                       options.lengthTolerance, options.angleTolerance);
         result.reason = text;
         return result;
