@@ -19,10 +19,17 @@ GzipStreamBuffer::int_type GzipStreamBuffer::underflow() {
     if (!file_) return traits_type::eof();
     const int got = gzread(static_cast<gzFile>(file_), buffer_, sizeof buffer_);
     if (got <= 0) {
-        if (got < 0) {
-            int code = 0;
-            const char* message = gzerror(static_cast<gzFile>(file_), &code);
-            error_ = message ? message : "corrupt gzip data";
+        // A stream cut short ends like a whole one but for zlib's error code.
+        int code = 0;
+        const char* message = gzerror(static_cast<gzFile>(file_), &code);
+        if (code == Z_BUF_ERROR) {
+            error_ = "compressed data cut short";
+        } else if (got < 0 || (code != Z_OK && code != Z_STREAM_END)) {
+            // zlib puts the path before its reason; the reader names the file itself.
+            std::string reason = message ? message : "gzip";
+            const std::size_t colon = reason.rfind(": ");
+            if (colon != std::string::npos) reason = reason.substr(colon + 2);
+            error_ = "corrupt compressed data (" + reason + ")";
         }
         return traits_type::eof();
     }

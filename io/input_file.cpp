@@ -68,7 +68,7 @@ std::unique_ptr<std::istream> openStructureStream(const std::string& path, std::
         GzipInputStream probe(path);
         if (!probe.isOpen()) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
         if (const std::string problem = textProblem(probe, false); !problem.empty()) return fail(problem);
-        if (!probe.error().empty()) return fail("not readable gzip data (" + probe.error() + ")");
+        if (!probe.error().empty()) return fail(probe.error() + "; nothing read");
     }
     return std::make_unique<GzipInputStream>(path);
 }
@@ -113,6 +113,19 @@ CrystalStructure readLogged(std::istream* in, const std::string& startLine, Read
     }
     n.opened = true;
     CrystalStructure structure = parse(*in, n);
+    // A compressed file is checked to its end: data cut short or corrupt makes
+    // the whole read fail, not a smaller structure.
+    if (auto* gzip = dynamic_cast<GzipInputStream*>(in)) {
+        char rest[1 << 14];
+        while (gzip->error().empty() && gzip->read(rest, sizeof rest)) {
+        }
+        if (!gzip->error().empty()) {
+            // What the parser made of the broken text follows from it: only the cause is said.
+            n.problems.assign(1, gzip->error() + "; nothing read");
+            n.refused = true;
+            return CrystalStructure();
+        }
+    }
     noteSharedSites(structure, n);
     return structure;
 }
@@ -121,12 +134,15 @@ std::vector<CifBlock> readLoggedBlocks(std::istream* in, const std::string& star
                                        const std::function<std::vector<CifBlock>(std::istream&, ReadNotes&)>& parse,
                                        const std::string& failure) {
     std::vector<CifBlock> blocks;
-    readLogged(in, startLine, notes,
+    ReadNotes local;
+    ReadNotes& fileNotes = notes ? *notes : local;
+    readLogged(in, startLine, &fileNotes,
                [&](std::istream& stream, ReadNotes& n) {
                    blocks = parse(stream, n);
                    return CrystalStructure();
                },
                failure);
+    if (fileNotes.refused) return {};
     for (CifBlock& block : blocks) noteSharedSites(block.structure, block.notes);
     return blocks;
 }

@@ -99,6 +99,43 @@ TEST(GzipFiles, ReadAsTheirTextAndCorruptOnesSayWhy) {
     }
 }
 
+TEST(GzipFiles, ACompressedFileCutShortOrCorruptIsAFailedFileNotASmallerOne) {
+    // A P 1 file of 400 atoms, large enough that the cut falls inside the atom loop.
+    ScratchDirectory dir;
+    std::string text = "data_big\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 40\n_cell_length_b 40\n"
+                       "_cell_length_c 40\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                       "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                       "_atom_site_fract_z\n";
+    for (int i = 0; i < 400; ++i)
+        text += "C" + std::to_string(i) + " C " + std::to_string((i % 20) / 20.0 + 0.01) + " " +
+                std::to_string((i / 20) / 20.0 + 0.01) + " 0.5\n";
+    std::ofstream("big.cif") << text;
+    ASSERT_EQ(std::system("gzip -c big.cif > whole.cif.gz"), 0);
+    std::ifstream whole("whole.cif.gz", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::ofstream("cut.cif.gz", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::string corrupt = bytes;
+    for (std::size_t i = corrupt.size() / 2; i < corrupt.size() / 2 + 16; ++i) corrupt[i] = static_cast<char>(~corrupt[i]);
+    std::ofstream("corrupt.cif.gz", std::ios::binary) << corrupt;
+    std::ofstream("cut.xml.gz", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+
+    EXPECT_EQ(loadStructureFiles("whole.cif.gz")[0].structure.originalAtoms().size(), 400u);
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {{"cut.cif.gz", "cut.cif.gz: compressed data cut short; nothing read"},
+                 {"corrupt.cif.gz", "corrupt.cif.gz: corrupt compressed data ("},
+                 {"cut.xml.gz", "cut.xml.gz: compressed data cut short; nothing read"}};
+    for (const auto& c : cases) {
+        const std::vector<LoadedFile> files = loadStructureFiles(c.file);
+        ASSERT_EQ(files.size(), 1u) << c.file;
+        EXPECT_FALSE(loadSucceeded(files[0].report)) << c.file;
+        EXPECT_EQ(loadProblemLine(files[0].report).rfind(c.reason, 0), 0u) << loadProblemLine(files[0].report);
+    }
+    // --strict makes such a file fail the run.
+    EXPECT_EQ(runCli({"compare", "--strict", "whole.cif.gz", "whole.cif.gz", "cut.cif.gz"}).status, 1);
+}
+
 TEST(MultiBlockCif, AFolderScanGivesAnEntryPerBlock) {
     ScratchDirectory dir;
     std::ofstream("many.cif") << block("rocksalt", "F m -3 m", 5.64f, salt) << block("cscl", "P -1", 4.2f, other);
