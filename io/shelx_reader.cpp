@@ -1,6 +1,7 @@
 // SHELX .res and .ins files, as structure-solution and structure-prediction
 // codes (AIRSS among them) write them: TITL, CELL, LATT, SYMM, SFAC, FVAR and
 // atom lines up to END; every other instruction is passed over.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -104,7 +105,7 @@ public:
             const std::string key = upper(w[0].substr(0, 4));
             if (key == "TITL") title_ = line.substr(line.find(w[0]) + w[0].size());
             else if (key == "CELL") readCell(w);
-            else if (key == "LATT" && w.size() > 1) latt_ = std::atoi(w[1].c_str());
+            else if (key == "LATT") readLatt(w, line);
             else if (key == "SYMM") symm_.push_back(trimmed(line.substr(line.find(w[0]) + w[0].size())));
             else if (key == "SFAC") readSfac(w);
             else if (key == "FVAR")
@@ -172,8 +173,46 @@ private:
         atoms_.push_back(atom);
     }
 
+    // LATT n: n an integer from -7 to 7 but 0; anything else would lose the
+    // centring or the inversion without a word, so the file is refused.
+    void readLatt(const std::vector<std::string>& w, const std::string& line) {
+        char* end = nullptr;
+        const long value = w.size() > 1 ? std::strtol(w[1].c_str(), &end, 10) : 0;
+        if (w.size() < 2 || *end != '\0' || value == 0 || value < -7 || value > 7) {
+            if (lattProblem_.empty())
+                lattProblem_ = "\"" + trimmed(line) + "\": LATT takes an integer from -7 to 7 other than 0";
+            return;
+        }
+        latt_ = static_cast<int>(value);
+    }
+
+    // SYMM lines that are pure translations: a centring LATT already gives is
+    // taken once, another adds lattice points LATT does not name; either is said.
+    void noteCentringSymm(const std::vector<ParsedOperation>& parsed) {
+        const std::vector<std::array<int, 3>> given = centring(latt_);
+        for (std::size_t k = 1; k < parsed.size(); ++k) {
+            const ExactOperation& op = parsed[k].operation;
+            if (op.rotation != identityOperation().rotation) continue;
+            const bool repeats = std::any_of(given.begin(), given.end(), [&](const std::array<int, 3>& c) {
+                for (int i = 0; i < 3; ++i)
+                    if (!(reducedFraction(c[i], 12) == op.translation[i])) return false;
+                return true;
+            });
+            notes_.problems.push_back("SYMM " + symm_[k - 1] +
+                                      (repeats ? " repeats a centring translation of LATT " + std::to_string(latt_) +
+                                                     "; taken once"
+                                               : " is a centring translation that LATT " + std::to_string(latt_) +
+                                                     " does not give; the cell gets its lattice points too"));
+        }
+    }
+
     CrystalStructure build() {
         CrystalStructure structure;
+        if (!lattProblem_.empty()) {
+            notes_.problems.push_back(lattProblem_ + "; the structure is left out");
+            notes_.refused = true;
+            return structure;
+        }
         if (!haveCell_) {
             if (!atoms_.empty()) notes_.problems.push_back("no CELL line: the atoms have no cell");
             return structure;
@@ -188,6 +227,7 @@ private:
                 notes_.problems.push_back("SYMM " + p.error);
                 return structure;
             }
+        noteCentringSymm(parsed);
         const ExactOperation inversion = exactOf(SeitzMatrix{{-1, 0, 0, 0, -1, 0, 0, 0, -1}, {0, 0, 0}});
         for (const std::array<int, 3>& c : centring(latt_))
             for (int invert = 0; invert < (latt_ > 0 ? 2 : 1); ++invert)
@@ -248,6 +288,7 @@ private:
     float cell_[6] = {};
     bool haveCell_ = false;
     int latt_ = 1;
+    std::string lattProblem_;  // the first LATT line that could not be used
     std::vector<std::string> symm_, sfac_;
     std::vector<GuessedElement> guesses_;  // atoms whose element came from an unplain label
     std::vector<double> freeVariables_;

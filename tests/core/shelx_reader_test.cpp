@@ -2,6 +2,8 @@
 // LATT and SYMM read as the same structures as their CIF forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -103,11 +105,42 @@ TEST(ShelxReader, BrokenFilesSayWhy) {
         {"TITL x\nCELL 1 5 5 5 90 90 90\nSYMM Y, X, Z\nSYMM -Y, X, Z\nSFAC C\nC1 1 0.1 0.2 0.3 11\nEND\n",
          "LATT and SYMM give no space group"},
         {"TITL x\nCELL 1 5 5 5 90 90 90\nSFAC C\nEND\n", "no atoms read"},
+        // LATT values that would drop the inversion or the centring without a word.
+        {"TITL x\nCELL 1 5 5 5 90 90 90\nLATT abc\nSFAC C\nC1 1 0.1 0.2 0.3 11\nEND\n",
+         "\"LATT abc\": LATT takes an integer from -7 to 7 other than 0; the structure is left out"},
+        {"TITL x\nCELL 1 5 5 5 90 90 90\nLATT 0\nSFAC C\nC1 1 0.1 0.2 0.3 11\nEND\n", "\"LATT 0\": LATT takes"},
+        {"TITL x\nCELL 1 5 5 5 90 90 90\nLATT 9\nSFAC C\nC1 1 0.1 0.2 0.3 11\nEND\n", "\"LATT 9\": LATT takes"},
+        {"TITL x\nCELL 1 5 5 5 90 90 90\nLATT 2.5\nSFAC C\nC1 1 0.1 0.2 0.3 11\nEND\n", "\"LATT 2.5\": LATT takes"},
     };
     for (const auto& c : cases) {
         std::ofstream("bad.res") << c.text;
         const LoadedFile f = loadStructureFile("bad.res");
         EXPECT_FALSE(loadSucceeded(f.report)) << c.reason;
         EXPECT_NE(loadProblemLine(f.report).find(c.reason), std::string::npos) << loadProblemLine(f.report);
+    }
+}
+
+TEST(ShelxReader, CentringGivenAsSymmIsSaid) {
+    ScratchDirectory dir;
+    const struct {
+        const char* latt;
+        const char* symm;
+        const char* note;
+        std::size_t operations;
+    } cases[] = {
+        {"7", "X+1/2, Y+1/2, Z", "SYMM X+1/2, Y+1/2, Z repeats a centring translation of LATT 7; taken once", 4},
+        {"2", "X+1/2, Y+1/2, Z",
+         "SYMM X+1/2, Y+1/2, Z is a centring translation that LATT 2 does not give; the cell gets its lattice points "
+         "too",
+         8},
+    };
+    for (const auto& c : cases) {
+        std::ofstream("c.res") << "TITL x\nCELL 1 5 6 7 90 90 90\nLATT " << c.latt << "\nSYMM " << c.symm
+                               << "\nSFAC C\nC1 1 0.1 0.2 0.3 11\nEND\n";
+        const LoadedFile f = loadStructureFile("c.res");
+        EXPECT_TRUE(loadSucceeded(f.report)) << loadProblemLine(f.report);
+        EXPECT_EQ(f.structure.symmetryOperations().size(), c.operations) << c.latt;
+        EXPECT_NE(std::find(f.report.problems.begin(), f.report.problems.end(), c.note), f.report.problems.end())
+            << loadProblemLine(f.report);
     }
 }
