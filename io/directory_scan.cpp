@@ -27,7 +27,11 @@ std::string skippedEntryReason(const fs::directory_entry& entry) {
     else if (fs::is_fifo(status)) what = "a FIFO";
     else if (fs::is_socket(status)) what = "a socket";
     else if (fs::is_block_file(status) || fs::is_character_file(status)) what = "a device";
-    else if (fs::is_symlink(fs::symlink_status(path, error))) what = "a link to nothing";
+    else if (fs::is_symlink(fs::symlink_status(path, error))) {
+        std::error_code target;
+        (void)fs::status(path, target);
+        what = target == std::errc::too_many_symbolic_link_levels ? "a link loop" : "a link to nothing";
+    }
     else if (!fs::exists(status)) what = "gone, or not readable";
     return path + ": skipped: " + what;
 }

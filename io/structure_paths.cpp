@@ -45,7 +45,9 @@ std::vector<std::string> structureFilesIn(const std::vector<std::string>& argume
             for (auto it = fs::recursive_directory_iterator(argument, fs::directory_options::skip_permission_denied,
                                                             error);
                  !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-                if (it->path().filename().string().rfind('.', 0) == 0 && it->is_directory()) {
+                // With an error code: a link loop is no folder to walk into, and no reason to stop.
+                std::error_code typeError;
+                if (it->path().filename().string().rfind('.', 0) == 0 && it->is_directory(typeError)) {
                     it.disable_recursion_pending();  // no hidden folders
                     continue;
                 }
@@ -57,7 +59,8 @@ std::vector<std::string> structureFilesIn(const std::vector<std::string>& argume
         std::sort(skipped.begin(), skipped.end());
         problems.insert(problems.end(), skipped.begin(), skipped.end());
         if (error) problems.push_back(argument + ": cannot be listed");
-        else if (names.empty()) problems.push_back(argument + ": no .cif or .xml files");
+        else if (names.empty())
+            problems.push_back(argument + ": no structure files (.cif, .xml, .res, .ins, each also .gz)");
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) files.push_back(joinPath(argument, name));
     }

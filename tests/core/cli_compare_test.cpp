@@ -109,7 +109,7 @@ TEST(CliCompare, ReportsProblemsAndRefusesBadRequests) {
                                "utf16.cif: encoding: UTF-16 text; save it as UTF-8 or ASCII (left out)\n",
                                "q.cif: space group \"Q 9\" not recognised (left out)\n",
                                "notes.txt: unknown format (not a .cif, .xml, .res or .ins file, or one of them gzipped) (left out)\n",
-                               "empty-folder: no .cif or .xml files\n"})
+                               "empty-folder: no structure files (.cif, .xml, .res, .ins, each also .gz)\n"})
         EXPECT_NE(partly.err.find(reason), std::string::npos) << reason << "\n" << partly.err;
     EXPECT_NE(partly.out.find("0: a.cif\n1: c.cif\n---"), std::string::npos) << partly.out;
     EXPECT_NE(partly.out.find("ID\t0\t1\t\n"), std::string::npos) << partly.out;

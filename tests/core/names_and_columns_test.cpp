@@ -3,6 +3,8 @@
 // stays valid for any file name, and text columns that never run together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -43,6 +45,13 @@ TEST(FolderScan, SkippedEntriesAreToldAndBothFrontEndsNumberByName) {
     ASSERT_EQ(loaded.size(), 4u);
     EXPECT_EQ(loaded[1].structure.fileName, "a.cif");
     EXPECT_EQ(skipped, reasons);
+
+    // A link loop, hidden or not, is said as such and stops no recursive listing.
+    fs::create_symlink(".x", "set/.x");
+    fs::create_symlink("loop.cif", "set/loop.cif");
+    problems.clear();
+    EXPECT_EQ(structureFilesIn({"set"}, problems, true).size(), 4u);
+    EXPECT_NE(std::find(problems.begin(), problems.end(), "set/loop.cif: skipped: a link loop"), problems.end());
 }
 
 TEST(JsonNames, AnyFileNameGivesValidJson) {
