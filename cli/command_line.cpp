@@ -92,5 +92,12 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
     const RunLogForCommand logging(log);
-    return dispatch(rest, out, err);
+    const int status = dispatch(rest, out, err);
+    // What was printed must have arrived: a full disk or a closed pipe is a failure
+    // (compare reports its own and already ends with 1).
+    if (status == 0 && !out.flush()) {
+        err << "standard output: cannot be written\n";
+        return 1;
+    }
+    return status;
 }

@@ -1,7 +1,10 @@
 // tessara-cli spacegroup: text, JSON, errors and help.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli_run.h"
 
@@ -46,4 +49,18 @@ TEST(CliSpaceGroup, HelpAndUsage) {
     EXPECT_EQ(runCli({}).status, 2);
     EXPECT_EQ(runCli({"spacegroup"}).status, 2);
     EXPECT_EQ(runCli({"frobnicate"}).status, 2);
+}
+
+TEST(CliCommands, AStandardOutputThatCannotBeWrittenFailsTheCommand) {
+    // /dev/full refuses every write, as a full disk does.
+    std::ofstream full("/dev/full");
+    if (!full.is_open()) GTEST_SKIP() << "no /dev/full";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"spacegroup", "P 21/n"}, std::vector<std::string>{"--help"},
+          std::vector<std::string>{"expand", std::string(TESSARA_FIXTURES) + "/match/rutile__own.cif"}}) {
+        std::ofstream out("/dev/full");
+        std::ostringstream err;
+        EXPECT_EQ(runCommandLine(args, out, err), 1) << args[0];
+        EXPECT_EQ(err.str(), "standard output: cannot be written\n") << args[0];
+    }
 }
