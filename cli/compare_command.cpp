@@ -470,6 +470,45 @@ std::string confirmedText(const std::vector<LoadedStructure>& structures, const 
     return text;
 }
 
+std::string perMethodPath(const std::string& path, SimilarityMethod method, bool allMethods);
+
+// An output that would overwrite an input file or another output: refused
+// before anything runs, with both names.
+std::string outputClash(const Request& request, const std::vector<std::string>& inputs) {
+    const auto same = [](const std::string& a, const std::string& b) {
+        // Absolute first: a relative path none of whose parts exists comes back unchanged.
+        std::error_code e1, e2;
+        const std::filesystem::path x = std::filesystem::weakly_canonical(std::filesystem::absolute(a, e1), e1);
+        const std::filesystem::path y = std::filesystem::weakly_canonical(std::filesystem::absolute(b, e2), e2);
+        return e1 || e2 ? a == b : x == y;
+    };
+    std::vector<std::pair<std::string, std::string>> outputs;  // option, path
+    const std::vector<SimilarityMethod> methods =
+        request.allMethods ? std::vector<SimilarityMethod>{SimilarityMethod::PdfModified, SimilarityMethod::Pdf,
+                                                           SimilarityMethod::DistanceAngle, SimilarityMethod::Histogram,
+                                                           SimilarityMethod::Cumulative}
+                           : std::vector<SimilarityMethod>{request.method};
+    for (const auto& [option, path] : {std::pair<const char*, const std::string*>{"--csv", &request.csv},
+                                       {"--npy", &request.npy},
+                                       {"--dendrogram", &request.dendrogram},
+                                       {"--heatmap", &request.heatmap},
+                                       {"--unique", &request.unique}})
+        if (!path->empty())
+            for (SimilarityMethod method : methods)
+                outputs.push_back({option, perMethodPath(*path, method, request.allMethods)});
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j)
+            if (same(outputs[i].second, outputs[j].second))
+                return outputs[i].first + std::string(" and ") + outputs[j].first + " both name " + outputs[i].second +
+                       ": give each output its own file";
+        for (const std::string& input : inputs)
+            if (same(outputs[i].second, input))
+                return outputs[i].first + std::string(" names ") + outputs[i].second +
+                       ", a structure file being read: give the output another name";
+    }
+    return std::string();
+}
+
 std::string neighboursCsv(const std::vector<LoadedStructure>& structures, const SimilarityResult& result);
 std::string duplicatesText(const std::vector<LoadedStructure>& structures, const SimilarityResult& result, float below);
 
@@ -562,6 +601,10 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
     CompareBackend* backend = compareBackend();
     std::vector<std::string> listing;
     const std::vector<std::string> files = structureFilesIn(request.paths, listing, request.recursive);
+    if (const std::string clash = outputClash(request, files); !clash.empty()) {
+        err << clash << "\n";
+        return 2;
+    }
     for (const std::string& line : listing) err << line << "\n";
     std::size_t failed = listing.size();
     std::vector<LoadedStructure> structures =

@@ -144,3 +144,31 @@ TEST(CliCompare, ReportsProblemsAndRefusesBadRequests) {
     }
     EXPECT_EQ(runCli({"compare", "--help"}).status, 0);
 }
+
+TEST(CliCompare, OutputsThatWouldOverwriteAnInputOrEachOtherAreRefused) {
+    ScratchDirectory dir;
+    std::filesystem::create_directory("set");
+    const std::string cif = "data_a\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 5\n"
+                            "_cell_length_c 5\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                            "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                            "Na1 0 0 0\n";
+    std::ofstream("set/a.cif") << cif;
+    std::ofstream("set/b.cif") << cif;
+    const struct {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"compare", "--csv", "set/a.cif", "set"}, "--csv names set/a.cif, a structure file being read"},
+        {{"compare", "--csv", "m.out", "--npy", "./m.out", "set"}, "--csv and --npy both name m.out"},
+        {{"compare", "--method", "all", "--csv", "m.svg", "--heatmap", "m.svg", "set"},
+         "--csv and --heatmap both name m-pdf-modified.svg"},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = runCli(c.args);
+        EXPECT_EQ(r.status, 2) << c.reason;
+        EXPECT_EQ(r.err.rfind(c.reason, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    std::ifstream kept("set/a.cif");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), cif);
+}
