@@ -732,6 +732,13 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         err << failed << " file(s) or path(s) could not be read (--strict)\n";
         status = 1;
     }
+    // A structure read but not described is as much a failure under --strict.
+    std::size_t undescribed = 0;
+    for (const SimilarityResult& result : results) undescribed += result.problems.size();
+    if (request.strict && undescribed > 0) {
+        err << undescribed << " structure(s) could not be described (--strict)\n";
+        status = 1;
+    }
     // Every rank of an MPI job ends with the leader's status (the others wait for it).
     return backend ? backend->agreedStatus(status) : status;
 }

@@ -2,6 +2,9 @@
 
 #include "io/run_log_capture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -64,9 +67,21 @@ void appendToLog(const std::string& message) {
     if (!ec && size > static_cast<std::uintmax_t>(logRotationBytes) &&
         std::rename(logFile.c_str(), rotatedName(logFile).c_str()) != 0)
         noteFailure("cannot be rotated to " + rotatedName(logFile), errno);
-    std::FILE* file = std::fopen(logFile.c_str(), "a");
+    // Opened without blocking: a FIFO nobody reads would otherwise stop the run for good.
+    const int descriptor = ::open(logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        if (errno == ENXIO) {
+            if (failure.empty()) failure = logFile + ": cannot be appended to: a FIFO that nothing reads";
+        } else {
+            noteFailure("cannot be appended to", errno);
+        }
+        return;
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(descriptor, "a");
     if (!file) {
         noteFailure("cannot be appended to", errno);
+        ::close(descriptor);
         return;
     }
     int error = 0;

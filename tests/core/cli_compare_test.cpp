@@ -120,6 +120,17 @@ TEST(CliCompare, ReportsProblemsAndRefusesBadRequests) {
     EXPECT_NE(strictRun.err.find("6 file(s) or path(s) could not be read (--strict)"), std::string::npos)
         << strictRun.err;
     EXPECT_EQ(runCli({"compare", "/nonexistent", "/alsonot"}).status, 1);
+    // Read but not described (no triangle within 'to' for one atom in a 5 Å cube): a failure under --strict only.
+    std::ofstream("lone.cif") << "data_l\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 5\n"
+                                 "_cell_length_c 5\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                                 "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                                 "Na1 0 0 0\n";
+    EXPECT_EQ(runCli({"compare", "--method", "distance-angle", "--to", "5", "lone.cif", "set/a.cif"}).status, 0);
+    const CliResult undescribed =
+        runCli({"compare", "--strict", "--method", "distance-angle", "--to", "5", "lone.cif", "set/a.cif"});
+    EXPECT_EQ(undescribed.status, 1);
+    EXPECT_NE(undescribed.err.find("structure(s) could not be described (--strict)"), std::string::npos)
+        << undescribed.err;
 
     const struct {
         std::vector<std::string> args;

@@ -1,6 +1,9 @@
 // The run log appends lines to log.txt in the working directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,4 +30,13 @@ TEST(RunLog, AnUnwritableLogKeepsItsReason) {
     appendToLog("lost");
     EXPECT_TRUE(std::filesystem::is_directory("log.txt"));
     EXPECT_EQ(takeRunLogFailure(), "log.txt: cannot be appended to: Is a directory");
+}
+
+TEST(RunLog, AFifoThatNothingReadsDoesNotHang) {
+    ScratchDirectory dir;
+    ASSERT_EQ(mkfifo("fifo.log", 0644), 0);
+    setRunLogFile("fifo.log");
+    appendToLog("never read");  // returns at once
+    EXPECT_EQ(takeRunLogFailure(), "fifo.log: cannot be appended to: a FIFO that nothing reads");
+    setRunLogFile("log.txt");
 }
