@@ -72,6 +72,10 @@ TEST(JsonNames, AnyFileNameGivesValidJson) {
     EXPECT_EQ(expand.status, 0);
     std::ofstream("expand.json") << expand.out;
     EXPECT_EQ(std::system("/usr/bin/python3 -c \"import json; json.load(open('expand.json', encoding='utf-8'))\""), 0);
+    // The pictures name it too, as well-formed XML.
+    ASSERT_EQ(runCli({"compare", odd, "plain.cif", "--dendrogram", "d.svg", "--heatmap", "h.svg"}).status, 0);
+    EXPECT_EQ(std::system("/usr/bin/python3 -c \"import xml.dom.minidom as m; m.parse('d.svg'); m.parse('h.svg')\""),
+              0);
 }
 
 // Long labels and large coordinates keep at least two spaces between columns.
