@@ -152,23 +152,16 @@ void noteSharedSites(CrystalStructure& structure, ReadNotes& notes) {
     // are kept apart; the user should know they were found, one line a site.
     const std::vector<AtomSite>& atoms = structure.originalAtoms();
     structure.getCellAtoms();
-    std::vector<std::size_t> site(atoms.size());
-    for (std::size_t i = 0; i < site.size(); ++i) site[i] = i;
-    const auto root = [&site](std::size_t i) {
-        while (site[i] != i) i = site[i] = site[site[i]];
-        return i;
-    };
-    for (const auto& [i, j] : coincidentAsymmetricAtoms(structure)) site[root(j)] = root(i);
-    std::map<std::size_t, std::vector<std::size_t>> members;
-    for (std::size_t i = 0; i < site.size(); ++i)
-        if (root(i) != i) members[root(i)].push_back(i);
-    for (const auto& [first, others] : members) {
-        std::vector<std::size_t> all{first};
-        all.insert(all.end(), others.begin(), others.end());
+    // Named up to a handful; a site shared by thousands of atoms stays one short line.
+    constexpr std::size_t named = 8;
+    for (const std::vector<std::size_t>& site : coincidentSites(structure)) {
         std::string names;
-        for (std::size_t k = 0; k < all.size(); ++k)
-            names += (k == 0 ? "" : k + 1 == all.size() ? " and " : ", ") + atoms[all[k]].label();
-        notes.siteLines.push_back("atoms " + names + " share one site; " + (all.size() == 2 ? "both" : "all") +
+        const std::size_t shown = site.size() > named ? named - 1 : site.size();
+        for (std::size_t k = 0; k < shown; ++k)
+            names += (k == 0 ? "" : k + 1 == site.size() ? " and " : ", ") + atoms[site[k]].label();
+        if (shown < site.size()) names += " and " + std::to_string(site.size() - shown) + " more";
+        notes.siteLines.push_back("atoms " + names + " share one site; " + (site.size() == 2 ? "both" : "all") +
+                                  (site.size() > 2 ? " " + std::to_string(site.size()) : std::string()) +
                                   " are kept with their occupancies");
     }
     for (const SharedOverlap& overlap : structure.sharedOverlaps()) {

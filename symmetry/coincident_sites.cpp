@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <numeric>
 #include <set>
 
 namespace {
@@ -30,20 +32,26 @@ int binOf(float c, int bins) {
 
 }  // namespace
 
-std::vector<std::pair<std::size_t, std::size_t>> nearCellAtomsOfOtherAtoms(CrystalStructure& structure,
-                                                                         double tolerance) {
+NearGroups nearCellAtomGroups(CrystalStructure& structure, double tolerance, bool sameElement) {
     const std::vector<AtomSite>& cell = structure.getCellAtoms();
     const std::vector<AtomSite> asymmetric = structure.getAsymmetricAtoms();
+    NearGroups groups;
+    groups.root.resize(cell.size());
+    std::iota(groups.root.begin(), groups.root.end(), 0);
+    groups.spread.assign(cell.size(), 0.0);
     const std::array<int, 3> bins = binsPerAxis(structure.cell(), tolerance);
-    std::vector<std::pair<std::size_t, std::size_t>> found;
-    if (bins[0] == 0 || asymmetric.size() < 2) return {};
+    if (bins[0] == 0 || asymmetric.size() < 2) return groups;
 
     // The cell list is atom-major: each asymmetric atom's images in a run of its multiplicity.
     std::vector<std::size_t> owner;
     owner.reserve(cell.size());
     for (std::size_t a = 0; a < asymmetric.size(); ++a)
         owner.insert(owner.end(), static_cast<std::size_t>(asymmetric[a].multiplicity()), a);
-    if (owner.size() != cell.size()) return {};
+    if (owner.size() != cell.size()) return groups;
+    const auto find = [&groups](std::size_t i) {
+        while (groups.root[i] != i) i = groups.root[i] = groups.root[groups.root[i]];
+        return i;
+    };
 
     const std::size_t binCount = std::size_t(bins[0]) * bins[1] * bins[2];
     auto key = [&](const AtomSite& atom) {
@@ -75,20 +83,44 @@ std::vector<std::pair<std::size_t, std::size_t>> nearCellAtomsOfOtherAtoms(Cryst
             for (std::size_t s = start[bin]; s < start[bin + 1]; ++s) {
                 const std::size_t j = sorted[s];
                 if (owner[j] <= owner[i]) continue;
-                if (structure.siteDistance(cell[i], cell[j]) < tolerance) found.push_back({i, j});
+                if (sameElement && cell[i].elementNumber() != cell[j].elementNumber()) continue;
+                // Atoms already joined are not measured again: many atoms on one
+                // site cost one union each, not one note per pair.
+                const std::size_t a = find(i), b = find(j);
+                if (a == b) continue;
+                const double d = structure.siteDistance(cell[i], cell[j]);
+                if (!(d < tolerance)) continue;
+                const std::size_t low = std::min(a, b), high = std::max(a, b);
+                groups.root[high] = low;
+                groups.spread[low] = std::max({groups.spread[low], groups.spread[high], d});
             }
     }
-    std::sort(found.begin(), found.end());
-    return found;
+    for (std::size_t i = 0; i < cell.size(); ++i) groups.root[i] = find(i);
+    return groups;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> coincidentAsymmetricAtoms(CrystalStructure& structure) {
+std::vector<std::vector<std::size_t>> coincidentSites(CrystalStructure& structure) {
     const std::vector<AtomSite> asymmetric = structure.getAsymmetricAtoms();
+    const NearGroups groups = nearCellAtomGroups(structure, atomCoincidenceTolerance, false);
     std::vector<std::size_t> owner;
     for (std::size_t a = 0; a < asymmetric.size(); ++a)
         owner.insert(owner.end(), static_cast<std::size_t>(asymmetric[a].multiplicity()), a);
-    std::set<std::pair<std::size_t, std::size_t>> found;
-    for (const auto& [i, j] : nearCellAtomsOfOtherAtoms(structure, atomCoincidenceTolerance))
-        found.insert({owner[i], owner[j]});
-    return {found.begin(), found.end()};
+    if (owner.size() != groups.root.size()) return {};
+    // Asymmetric atoms joined through any of their images, as sets in atom order.
+    std::vector<std::size_t> root(asymmetric.size());
+    std::iota(root.begin(), root.end(), 0);
+    const auto find = [&root](std::size_t i) {
+        while (root[i] != i) i = root[i] = root[root[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < owner.size(); ++i) {
+        const std::size_t a = find(owner[i]), b = find(owner[groups.root[i]]);
+        root[std::max(a, b)] = std::min(a, b);
+    }
+    std::map<std::size_t, std::vector<std::size_t>> members;
+    for (std::size_t a = 0; a < asymmetric.size(); ++a) members[find(a)].push_back(a);
+    std::vector<std::vector<std::size_t>> sites;
+    for (auto& [first, atoms] : members)
+        if (atoms.size() > 1) sites.push_back(std::move(atoms));
+    return sites;
 }

@@ -168,22 +168,11 @@ void CrystalStructure::shareOverlappingSites() {
         owner.insert(owner.end(), static_cast<std::size_t>(asymmetricAtoms_[a].multiplicity()), a);
     }
     if (owner.size() != cellAtoms_.size()) return;
-    std::vector<std::size_t> root(cellAtoms_.size());
-    for (std::size_t i = 0; i < root.size(); ++i) root[i] = i;
-    const auto find = [&root](std::size_t i) {
-        while (root[i] != i) i = root[i] = root[root[i]];
-        return i;
-    };
-    std::vector<double> spread(cellAtoms_.size(), 0.0);
-    for (const auto& [i, j] : nearCellAtomsOfOtherAtoms(*this, imageMergeDistance)) {
-        if (cellAtoms_[i].elementNumber() != cellAtoms_[j].elementNumber()) continue;
-        const std::size_t a = find(i), b = find(j);
-        const double d = siteDistance(cellAtoms_[i], cellAtoms_[j]);
-        root[std::max(a, b)] = std::min(a, b);
-        spread[std::min(a, b)] = std::max({spread[a], spread[b], d});
-    }
+    const NearGroups near = nearCellAtomGroups(*this, imageMergeDistance, true);
+    const std::vector<std::size_t>& root = near.root;
+    const std::vector<double>& spread = near.spread;
     std::map<std::size_t, std::vector<std::size_t>> sites;
-    for (std::size_t i = 0; i < root.size(); ++i) sites[find(i)].push_back(i);
+    for (std::size_t i = 0; i < root.size(); ++i) sites[root[i]].push_back(i);
     std::map<std::vector<std::size_t>, SharedOverlap> found;
     for (const auto& [site, members] : sites) {
         if (members.size() < 2) continue;

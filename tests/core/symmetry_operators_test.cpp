@@ -122,6 +122,18 @@ TEST(CifOperators, TheFilesOperatorsWinWhenTheyFormAGroup) {
     EXPECT_NE(s.spaceGroupSetting(), nullptr);  // the symbol still names the setting shown
 }
 
+TEST(Occupancy, ThousandsOfAtomsOnOneSiteAreOneShortLineAtOnce) {
+    std::string text = "data_t\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 6\n"
+                       "_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                       "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                       "_atom_site_fract_z\n_atom_site_occupancy\n";
+    for (int i = 0; i < 5000; ++i) text += "C" + std::to_string(i) + " C 0.25 0.25 0.25 0.0002\n";
+    ReadNotes notes;
+    readCif(text, notes);
+    EXPECT_EQ(notes.siteLines, std::vector<std::string>{"atoms C0, C1, C2, C3, C4, C5, C6 and 4993 more share one "
+                                                        "site; all 5000 are kept with their occupancies"});
+}
+
 TEST(CifOperators, CentredTriclinicCellsGetTheirGroupNumber) {
     const struct {
         const char* symbol;
@@ -188,12 +200,12 @@ TEST(Occupancy, SiteFindingsAreReportedALineEach) {
     EXPECT_EQ(notes.problems, std::vector<std::string>{});
     EXPECT_EQ(notes.siteLines,
               (std::vector<std::string>{"atoms Fe1 and Mg1 share one site; both are kept with their occupancies",
-                                        "atoms Co1, Ni1 and Zn1 share one site; all are kept with their occupancies",
+                                        "atoms Co1, Ni1 and Zn1 share one site; all 3 are kept with their occupancies",
                                         "O1 lies 0.10 A from a special position; its 2 images are taken as one atom"}));
     LoadReport report = makeLoadReport("t.cif", "t.cif", s, notes);
     EXPECT_EQ(loadProblemLine(report),
               "t.cif: atoms Fe1 and Mg1 share one site; both are kept with their occupancies\n"
-              "t.cif: atoms Co1, Ni1 and Zn1 share one site; all are kept with their occupancies\n"
+              "t.cif: atoms Co1, Ni1 and Zn1 share one site; all 3 are kept with their occupancies\n"
               "t.cif: O1 lies 0.10 A from a special position; its 2 images are taken as one atom");
     EXPECT_TRUE(loadSucceeded(report));
 }
