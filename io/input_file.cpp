@@ -53,10 +53,31 @@ bool openForReading(const std::string& path, std::ifstream& in, std::string* rea
     return true;
 }
 
+bool WatchedFileStream::remember() {
+    std::error_code error;
+    size_ = std::filesystem::file_size(path_, error);
+    if (error) return false;
+    const auto time = std::filesystem::last_write_time(path_, error);
+    if (error) return false;
+    modified_ = static_cast<long long>(time.time_since_epoch().count());
+    return true;
+}
+
+std::string WatchedFileStream::change() const {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path_, error);
+    if (error) return "the file went away while it was read";
+    const auto time = std::filesystem::last_write_time(path_, error);
+    if (size != size_ || error || static_cast<long long>(time.time_since_epoch().count()) != modified_)
+        return "the file changed while it was read (another program writing it?)";
+    return std::string();
+}
+
 std::unique_ptr<std::istream> openStructureStream(const std::string& path, std::string* reason) {
     if (!isGzipPath(path)) {
-        auto in = std::make_unique<std::ifstream>();
+        auto in = std::make_unique<WatchedFileStream>(path);
         if (!openForReading(path, *in, reason)) return nullptr;
+        in->remember();
         return in;
     }
     auto fail = [reason](const std::string& why) {
@@ -122,6 +143,15 @@ CrystalStructure readLogged(std::istream* in, const std::string& startLine, Read
         if (!gzip->error().empty()) {
             // What the parser made of the broken text follows from it: only the cause is said.
             n.problems.assign(1, gzip->error() + "; nothing read");
+            n.refused = true;
+            return CrystalStructure();
+        }
+    }
+    // A file that changed under the reader gave a mixture of two files.
+    if (auto* watched = dynamic_cast<WatchedFileStream*>(in)) {
+        const std::string change = watched->change();
+        if (!change.empty()) {
+            n.problems.assign(1, change + "; nothing read");
             n.refused = true;
             return CrystalStructure();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -14,6 +15,23 @@
 // regular file (a pipe or a device would hang or never end), a file that
 // cannot be opened, UTF-16 text and binary data.
 bool openForReading(const std::string& path, std::ifstream& in, std::string* reason = nullptr);
+
+// A plain file's stream that remembers the file's size and modification time
+// when it was opened, so that a read can tell whether another process changed
+// the file meanwhile (cut it short, rewrote it).
+class WatchedFileStream : public std::ifstream {
+public:
+    explicit WatchedFileStream(std::string path) : path_(std::move(path)) {}
+    // Takes the file's size and time now; false when they cannot be read.
+    bool remember();
+    // Why the file is no longer the one opened, or empty.
+    std::string change() const;
+
+private:
+    std::string path_;
+    std::uintmax_t size_ = 0;
+    long long modified_ = 0;
+};
 
 // The same for a structure file that may be gzip-compressed (a name ending in
 // ".gz"): a stream of its text, or null with the reason.

@@ -9,6 +9,7 @@
 
 #include "cli_run.h"
 #include "io/directory_scan.h"
+#include "io/input_file.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -145,4 +146,24 @@ TEST(MultiBlockCif, AFolderScanGivesAnEntryPerBlock) {
     for (const LoadedFile& f : files) names.push_back(f.structure.fileName);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"many.cif:cscl", "many.cif:rocksalt", "one.cif"}));
+}
+
+TEST(WatchedFiles, AFileChangedWhileItIsReadIsAFailedFile) {
+    ScratchDirectory dir;
+    std::ofstream("a.cif") << block("rocksalt", "F m -3 m", 5.64f, salt);
+    const auto read = [](bool change) {
+        WatchedFileStream in("a.cif");
+        EXPECT_TRUE(openForReading("a.cif", in));
+        in.remember();
+        if (change) std::ofstream("a.cif", std::ios::app) << "# written by another program meanwhile\n";
+        ReadNotes notes;
+        const CrystalStructure s = StructureReader().readCifStream(in, "a.cif", &notes);
+        return std::make_pair(s.originalAtoms().size(), notes);
+    };
+    EXPECT_EQ(read(false).first, 2u);
+    const auto [atoms, notes] = read(true);
+    EXPECT_EQ(atoms, 0u);
+    EXPECT_TRUE(notes.refused);
+    EXPECT_EQ(notes.problems, std::vector<std::string>{
+                                  "the file changed while it was read (another program writing it?); nothing read"});
 }
