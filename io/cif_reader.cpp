@@ -11,6 +11,7 @@
 #include "io/element_symbol.h"
 #include "io/input_file.h"
 #include "io/parse_float.h"
+#include "io/read_budget.h"
 #include "io/rhombohedral_axes.h"
 #include "io/run_log.h"
 #include "io/structure_reader.h"
@@ -117,11 +118,18 @@ private:
     bool inTextField_ = false;
 };
 
-// The text of a semicolon field whose opening line is `first`; consumes up to the closing ';'.
-std::string readTextField(const std::string& first, LineSource& lines) {
+// The text of a semicolon field whose opening line is `first`; consumes up to
+// the closing ';'. Past the budget's bytes the rest is consumed but not kept,
+// and `overflow` is set.
+std::string readTextField(const std::string& first, LineSource& lines, bool* overflow = nullptr) {
     std::string text = first.substr(1), line;
+    const std::size_t limit = readBudget().textFieldBytes;
     while (lines.next(line)) {
         if (!line.empty() && line[0] == ';') break;
+        if (text.size() + line.size() + 1 > limit) {
+            if (overflow) *overflow = true;
+            continue;
+        }
         text += "\n" + line;
     }
     return text;
@@ -189,7 +197,7 @@ private:
         std::string line;
         while (lines_.next(line)) {
             if (!line.empty() && line[0] == ';') {  // a text field: never scanned for data names
-                readTextField(line, lines_);
+                readTextField(line, lines_, &overBudget_);
                 continue;
             }
             const std::string word = lowerCase(firstWord(line));
@@ -203,6 +211,15 @@ private:
             }
         }
         if (lines_.tooLong()) notes_.problems.push_back("a line longer than 16 MB: the rest of the file was not read");
+        // Beyond what a real file holds: the read is given up rather than kept in part.
+        if (overBudget_ || tooManyValues_) {
+            notes_.problems.push_back(overBudget_ ? "a text field longer than " +
+                                                        std::to_string(readBudget().textFieldBytes >> 20) +
+                                                        " MB (never closed?); the file is left out"
+                                                  : "a loop of more than " + std::to_string(readBudget().loopValues) +
+                                                        " values; the file is left out");
+            notes_.refused = true;
+        }
     }
 
     void readItem(const std::string& name, const std::string& line) {
@@ -228,7 +245,7 @@ private:
     std::string valueOnFollowingLine() {
         std::string line;
         if (!lines_.next(line)) return std::string();
-        if (!line.empty() && line[0] == ';') return readTextField(line, lines_);
+        if (!line.empty() && line[0] == ';') return readTextField(line, lines_, &overBudget_);
         if (endsLoop(line) || line[0] == '#') {
             lines_.pushBack(line);
             return std::string();
@@ -254,8 +271,12 @@ private:
         while (lines_.next(line)) {
             if (!line.empty() && line[0] == ';') {
                 inHeader = false;
-                values.push_back(readTextField(line, lines_));
+                values.push_back(readTextField(line, lines_, &overBudget_));
                 continue;
+            }
+            if (values.size() > readBudget().loopValues) {
+                tooManyValues_ = true;
+                continue;  // read through, keep nothing more
             }
             const std::string word = firstWord(line);
             if (!word.empty() && word[0] == '#' && line != "#END") continue;  // a comment inside the loop
@@ -380,6 +401,7 @@ private:
     LineSource lines_;
     ReadNotes& notes_;
     Block block_;
+    bool overBudget_ = false, tooManyValues_ = false;
 };
 
 }  // namespace

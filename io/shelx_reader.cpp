@@ -16,6 +16,7 @@
 #include "io/input_file.h"
 #include "io/occupancy.h"
 #include "io/parse_float.h"
+#include "io/read_budget.h"
 #include "io/run_log.h"
 #include "io/structure_reader.h"
 #include "symmetry/operation_parser.h"
@@ -114,6 +115,12 @@ public:
             else if (!isInstruction(w[0])) readAtom(w);
         }
         if (tooLong) notes_.problems.push_back("a line longer than 16 MB: the rest of the file was not read");
+        if (overBudget_) {
+            notes_.problems.push_back("an instruction continued ('=') past " +
+                                      std::to_string(readBudget().instructionBytes >> 20) + " MB; the file is left out");
+            notes_.refused = true;
+            return CrystalStructure();
+        }
         return build();
     }
 
@@ -129,6 +136,10 @@ private:
             const bool continued = last != std::string::npos && part[last] == '=' &&
                                    upper(words(part).empty() ? "" : words(part)[0]) != "REM";
             line += continued ? part.substr(0, last) + " " : part;
+            if (line.size() > readBudget().instructionBytes) {
+                overBudget_ = true;  // an instruction continued without end
+                return false;
+            }
             if (!continued) return true;
         }
         return !line.empty();
@@ -289,6 +300,7 @@ private:
     bool haveCell_ = false;
     int latt_ = 1;
     std::string lattProblem_;  // the first LATT line that could not be used
+    bool overBudget_ = false;
     std::vector<std::string> symm_, sfac_;
     std::vector<GuessedElement> guesses_;  // atoms whose element came from an unplain label
     std::vector<double> freeVariables_;
