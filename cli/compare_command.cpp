@@ -88,9 +88,10 @@ const char* const usage =
     "in the CSV; infinite ones as 1e999 (a JSON number that parsers read as\n"
     "infinity) and inf.\n"
     "\n"
-    "Output files are written whole or not at all. Beyond 2000 structures the text\n"
-    "matrix is not printed when an output file holds it. On a terminal a progress\n"
-    "line shows on stderr; Ctrl-C stops the run (status 130) and writes nothing.\n"
+    "Output files land together, each whole, or none does. Beyond 2000 structures\n"
+    "the text matrix is not printed when an output file holds it. On a terminal a\n"
+    "progress line shows on stderr; Ctrl-C or SIGTERM stops the run (status 130)\n"
+    "and writes nothing.\n"
     "Problems with input files go to stderr. Exit status 1 when the settings are\n"
     "refused or no structure could be read (or with --strict any file), 2 for a\n"
     "usage error.\n";
@@ -513,13 +514,39 @@ std::string neighboursCsv(const std::vector<LoadedStructure>& structures, const 
 std::string duplicatesText(const std::vector<LoadedStructure>& structures, const SimilarityResult& result, float below);
 
 
-// Writes one output; a failure gives its reason line and makes the run fail.
-void writeOutput(const std::string& path, const std::string& text, std::ostream& err, int& status) {
-    const std::string failed = writeFileAtomically(path, text);
+// Adds one output to the run's batch; a failure gives its reason line and makes the run fail.
+void writeOutput(OutputBatch& batch, const std::string& path, const std::string& text, std::ostream& err,
+                 int& status) {
+    const std::string failed = batch.add(path, text);
     if (failed.empty()) return;
     err << failed << "\n";
     status = 1;
 }
+
+// While alive, SIGINT and SIGTERM set the run's stop flag instead of ending
+// the process at once, so that a stop during the writing leaves no output and
+// no temporary behind.
+class StopSignals {
+public:
+    explicit StopSignals(std::atomic<bool>& flag) {
+        interruptFlag = &flag;
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInterrupt_);
+        sigaction(SIGTERM, &action, &previousTerminate_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &previousInterrupt_, nullptr);
+        sigaction(SIGTERM, &previousTerminate_, nullptr);
+        interruptFlag = nullptr;
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    struct sigaction previousInterrupt_ {}, previousTerminate_ {};
+};
 
 // `file.csv` becomes `file-pdf.csv` when every method writes its own.
 std::string perMethodPath(const std::string& path, SimilarityMethod method, bool allMethods) {
@@ -629,13 +656,10 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         }
     }
 
-    // Ctrl-C stops the computation; nothing is printed or written after it.
+    // Ctrl-C (or SIGTERM) stops the computation; nothing is printed or written after it.
     SimilarityProgress progress;
-    interruptFlag = &progress.cancel;
-    struct sigaction action {}, previous {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous);
+    const StopSignals stopSignals(progress.cancel);
+    OutputBatch batch;
     std::vector<SimilarityResult> results;
     for (SimilarityMethod method : methods) {
         progress.fingerprintsDone = 0;
@@ -646,8 +670,6 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
                                                     progress, err));
         if (results.back().cancelled) break;
     }
-    sigaction(SIGINT, &previous, nullptr);
-    interruptFlag = nullptr;
     if (progress.cancel || results.back().cancelled) {
         err << "stopped: nothing was written\n";
         return 130;
@@ -681,7 +703,7 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
                 std::string list;
                 for (std::size_t i : uniqueStructures(structures.size(), confirmation))
                     list += structures[i].filePath + "\n";
-                writeOutput(uniqueFile, list, err, status);
+                writeOutput(batch, uniqueFile, list, err, status);
             }
         }
         if (request.json) {
@@ -703,21 +725,31 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
             err << "\n";
         }
         const std::string csv = perMethodPath(request.csv, method, request.allMethods);
-        if (!csv.empty()) writeOutput(csv, csvText(structures, result.matrix), err, status);
+        if (!csv.empty()) writeOutput(batch, csv, csvText(structures, result.matrix), err, status);
         const std::string npy = perMethodPath(request.npy, method, request.allMethods);
-        if (!npy.empty()) writeOutput(npy, npyBytes(result.matrix), err, status);
+        if (!npy.empty()) writeOutput(batch, npy, npyBytes(result.matrix), err, status);
         std::vector<std::string> names;
         for (const LoadedStructure& s : structures) names.push_back(s.fileName);
         const std::string svg = perMethodPath(request.dendrogram, method, request.allMethods);
         if (!svg.empty())
-            writeOutput(svg, plotSvg(namedDendrogram(result.clustering, names, info.title), info.title), err, status);
+            writeOutput(batch, svg, plotSvg(namedDendrogram(result.clustering, names, info.title), info.title), err, status);
         const std::string heat = perMethodPath(request.heatmap, method, request.allMethods);
         if (!heat.empty()) {
             const std::vector<int> order = dendrogramLeafOrder(result.clustering, structures.size());
-            writeOutput(heat, plotSvg(heatMap(result.matrix, order, names, info.title), info.title), err, status);
+            writeOutput(batch, heat, plotSvg(heatMap(result.matrix, order, names, info.title), info.title), err, status);
         }
     }
     if (request.json) out << (request.allMethods ? "]}\n" : "\n");
+    // The outputs land together, or none does.
+    if (progress.cancel) {
+        batch.discard();
+        err << "stopped: nothing was written\n";
+        return 130;
+    }
+    for (const std::string& line : batch.commit()) {
+        err << line << "\n";
+        status = 1;
+    }
     const std::string logFailure = takeRunLogFailure();
     if (!logFailure.empty()) {
         err << logFailure << "\n";

@@ -17,7 +17,10 @@ std::string failure(const std::string& path, int error) {
 
 }  // namespace
 
-std::string writeFileAtomically(const std::string& path, const std::string& bytes) {
+namespace {
+
+// `bytes` in a new temporary file beside `path`, named in `temporary`; "" or the reason line.
+std::string writeTemporary(const std::string& path, const std::string& bytes, std::string& temporary) {
     const std::filesystem::path target(path);
     std::string pattern = (target.has_parent_path() ? target.parent_path() / ("." + target.filename().string())
                                                     : std::filesystem::path("." + target.filename().string()))
@@ -41,10 +44,55 @@ std::string writeFileAtomically(const std::string& path, const std::string& byte
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = errno ? errno : EIO;
     if (std::fflush(file) != 0 && error == 0) error = errno;
     if (std::fclose(file) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(pattern.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         std::remove(pattern.c_str());
         return failure(path, error);
     }
+    temporary = pattern;
     return "";
+}
+
+}  // namespace
+
+std::string writeFileAtomically(const std::string& path, const std::string& bytes) {
+    std::string temporary;
+    const std::string failed = writeTemporary(path, bytes, temporary);
+    if (!failed.empty()) return failed;
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        std::remove(temporary.c_str());
+        return failure(path, error);
+    }
+    return "";
+}
+
+std::string OutputBatch::add(const std::string& path, const std::string& bytes) {
+    std::string temporary;
+    const std::string failed = writeTemporary(path, bytes, temporary);
+    if (failed.empty()) staged_.push_back({temporary, path});
+    else failed_ = true;
+    return failed;
+}
+
+std::vector<std::string> OutputBatch::commit() {
+    std::vector<std::string> failures;
+    if (failed_ && !staged_.empty()) {
+        std::string names;
+        for (const auto& [temporary, path] : staged_) names += (names.empty() ? "" : ", ") + path;
+        failures.push_back(names + ": not written either, so that no output of a failed run is left");
+        discard();
+        return failures;
+    }
+    for (const auto& [temporary, path] : staged_)
+        if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+            failures.push_back(failure(path, errno));
+            std::remove(temporary.c_str());
+        }
+    staged_.clear();
+    return failures;
+}
+
+void OutputBatch::discard() {
+    for (const auto& [temporary, path] : staged_) std::remove(temporary.c_str());
+    staged_.clear();
 }

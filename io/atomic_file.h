@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Writes `bytes` to `path` whole or not at all: into a temporary file beside
 // it, then renamed over it. An interrupted run leaves no half-written file,
@@ -9,3 +11,26 @@
 // system's reason ("out.csv: cannot be written: No space left on device"),
 // and no file is left behind.
 std::string writeFileAtomically(const std::string& path, const std::string& bytes);
+
+// The outputs of one run, all or none: each is written whole to a temporary
+// beside its name as it is added, and only `commit` renames them all into
+// place, once every one was written. Whatever is not committed (a failure, a
+// stop) is removed, also when the batch is destroyed.
+class OutputBatch {
+public:
+    OutputBatch() = default;
+    OutputBatch(const OutputBatch&) = delete;
+    OutputBatch& operator=(const OutputBatch&) = delete;
+    ~OutputBatch() { discard(); }
+
+    // "" when written to its temporary; otherwise the reason line, as writeFileAtomically gives it.
+    std::string add(const std::string& path, const std::string& bytes);
+    // Renames every temporary into place, or, when an output could not be
+    // written, none (a line names them); the reason lines of any that failed.
+    std::vector<std::string> commit();
+    void discard();
+
+private:
+    std::vector<std::pair<std::string, std::string>> staged_;  // temporary, final path
+    bool failed_ = false;
+};

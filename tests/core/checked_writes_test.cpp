@@ -183,3 +183,31 @@ TEST(CheckedWrites, AtomicWriteNamesTheFileAndReason) {
     EXPECT_EQ(writeFileAtomically("d", "x"), "d: cannot be written: Is a directory");
     EXPECT_TRUE(noTemporaries("."));
 }
+
+// A run's outputs land together or not at all: one that cannot be written
+// keeps the others out too, and nothing staged is left behind.
+TEST(CheckedWrites, OutputsOfOneRunLandTogetherOrNotAtAll) {
+    ScratchDirectory dir;
+    {
+        OutputBatch batch;
+        EXPECT_EQ(batch.add("a.csv", "a\n"), "");
+        EXPECT_EQ(batch.add("b.svg", "<svg/>\n"), "");
+        EXPECT_FALSE(fs::exists("a.csv"));  // staged only
+        EXPECT_TRUE(batch.commit().empty());
+        EXPECT_TRUE(fs::exists("a.csv") && fs::exists("b.svg"));
+    }
+    {
+        OutputBatch batch;
+        EXPECT_EQ(batch.add("c.csv", "c\n"), "");
+        EXPECT_EQ(batch.add("missing-folder/d.npy", "d").rfind("missing-folder/d.npy: cannot be written: ", 0), 0u);
+        EXPECT_EQ(batch.commit(),
+                  std::vector<std::string>{"c.csv: not written either, so that no output of a failed run is left"});
+        EXPECT_FALSE(fs::exists("c.csv"));
+    }
+    {
+        OutputBatch stopped;
+        EXPECT_EQ(stopped.add("e.csv", "e\n"), "");
+    }  // destroyed without a commit, as when the run is stopped
+    EXPECT_FALSE(fs::exists("e.csv"));
+    EXPECT_TRUE(noTemporaries("."));
+}
