@@ -43,8 +43,23 @@ void TessaraguiFrame::runSimilarityCommand(SimilarityMethod method) {
     printSimilarityMatrix(info.title, result.matrix);
 }
 
+namespace {
+
+// Beyond this many structures the matrix text would take the command window
+// minutes to lay out; a note says where the matrix is instead.
+constexpr std::size_t largestPrintedMatrix = 500;
+
+}  // namespace
+
 void TessaraguiFrame::printSimilarityMatrix(const std::string& title, const SimilarityMatrix& matrix) {
-    appendToCommandWindow(similarityMatrixText(title, matrix));
+    if (matrix.size() > largestPrintedMatrix) {
+        const std::string n = std::to_string(matrix.size());
+        appendToCommandWindow(title + ": the " + n + " x " + n +
+                              " matrix is not printed here; File/Save matrix writes it (CSV or .npy) and the "
+                              "cluster window draws it\n");
+    } else {
+        appendToCommandWindow(similarityMatrixText(title, matrix));
+    }
     lastMatrix = matrix;
     lastNames.clear();
     for (const LoadedStructure& s : loadedStructures) lastNames.push_back(s.fileName);

@@ -187,3 +187,28 @@ TEST(SimilarityCommandsWithoutStructures, AnEmptyListGivesAnEmptyMatrixAndDiagra
     windows[0]->Refresh();
     windows[0]->Update();  // paints now: nothing to cluster must still draw
 }
+
+// Beyond 500 structures the command window gets a note, not minutes of text layout.
+TEST(SimilarityCommandsMany, AMatrixBeyond500StructuresIsANoteNotText) {
+    ScratchDirectory scratch;
+    FrameUnderTest frame;
+    for (int i = 0; i < 501; ++i) {
+        char cell[16];
+        std::snprintf(cell, sizeof cell, "%.3f", 4.0 + 0.002 * i);
+        std::ofstream(scratch.path() / ("s" + std::to_string(1000 + i) + ".cif"))
+            << "data_s\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a " << cell << "\n_cell_length_b " << cell
+            << "\n_cell_length_c " << cell
+            << "\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n_atom_site_label\n"
+               "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nNa1 0 0 0\nCl1 0.5 0.5 0.5\n";
+    }
+    frame->scanDirectory(toWx(scratch.path().string()), "*.cif");
+    ASSERT_EQ(frame->structures().size(), 501u);
+    const std::string before = commandText(*frame);
+    const SimilarityMethodInfo& info = methodInfo(SimilarityMethod::Histogram);
+    wxTEST_DIALOG(chooseMenu(*frame, info.menuId), SettingsAnswer(wxID_OK));
+    EXPECT_EQ(appendedSince(*frame, before),
+              std::string(info.title) + ": the 501 x 501 matrix is not printed here; File/Save matrix writes it (CSV "
+                                        "or .npy) and the cluster window draws it\n");
+    ASSERT_FALSE(clusterWindows().empty());
+    EXPECT_EQ(clusterWindows().back()->similarityMatrix().size(), 501u);
+}
