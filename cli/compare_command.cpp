@@ -502,8 +502,10 @@ std::string outputClash(const Request& request, const std::vector<std::string>& 
             if (same(outputs[i].second, outputs[j].second))
                 return outputs[i].first + std::string(" and ") + outputs[j].first + " both name " + outputs[i].second +
                        ": give each output its own file";
+        // Names first: only an input of the output's file name is worth resolving on disk.
+        const std::string name = std::filesystem::path(outputs[i].second).filename().string();
         for (const std::string& input : inputs)
-            if (same(outputs[i].second, input))
+            if (std::filesystem::path(input).filename().string() == name && same(outputs[i].second, input))
                 return outputs[i].first + std::string(" names ") + outputs[i].second +
                        ", a structure file being read: give the output another name";
     }

@@ -425,9 +425,6 @@ std::vector<CifBlock> StructureReader::readCifBlocksStream(std::istream& in, con
 }
 
 std::vector<CifBlock> StructureReader::readCifBlocks(const std::string& path, ReadNotes* notes) const {
-    std::string reason;
-    const std::unique_ptr<std::istream> in = openStructureStream(path, &reason);
-    return readLoggedBlocks(in.get(), "starting readCifFile function: " + path, notes,
-                            [](std::istream& stream, ReadNotes& n) { return CifParser(stream, n).parseAll(); },
-                            reason);
+    return readLoggedBlocks(path, "starting readCifFile function: " + path, notes,
+                            [](std::istream& stream, ReadNotes& n) { return CifParser(stream, n).parseAll(); });
 }

@@ -310,11 +310,8 @@ std::vector<CifBlock> StructureReader::readFoxCrystalsStream(std::istream& in, c
 }
 
 std::vector<CifBlock> StructureReader::readFoxCrystals(const std::string& path, ReadNotes* notes) const {
-    std::string reason;
-    const std::unique_ptr<std::istream> in = openStructureStream(path, &reason);
-    return readLoggedBlocks(in.get(), "starting readFoxXMLFile function: " + path, notes,
-                            [](std::istream& stream, ReadNotes& n) { return FoxParser(stream, n).parseAll(); },
-                            reason);
+    return readLoggedBlocks(path, "starting readFoxXMLFile function: " + path, notes,
+                            [](std::istream& stream, ReadNotes& n) { return FoxParser(stream, n).parseAll(); });
 }
 
 namespace {

@@ -177,6 +177,13 @@ std::vector<CifBlock> readLoggedBlocks(std::istream* in, const std::string& star
     return blocks;
 }
 
+std::vector<CifBlock> readLoggedBlocks(const std::string& path, const std::string& startLine, ReadNotes* notes,
+                                       const std::function<std::vector<CifBlock>(std::istream&, ReadNotes&)>& parse) {
+    std::string reason;
+    const std::unique_ptr<std::istream> in = openStructureStream(path, &reason);
+    return readLoggedBlocks(in.get(), startLine, notes, parse, reason);
+}
+
 void noteSharedSites(CrystalStructure& structure, ReadNotes& notes) {
     // Atoms the file lists separately on one site (mixed or disordered sites)
     // are kept apart; the user should know they were found, one line a site.

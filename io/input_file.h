@@ -58,6 +58,9 @@ CrystalStructure readLogged(std::istream* in, const std::string& startLine, Read
 std::vector<CifBlock> readLoggedBlocks(std::istream* in, const std::string& startLine, ReadNotes* notes,
                                        const std::function<std::vector<CifBlock>(std::istream&, ReadNotes&)>& parse,
                                        const std::string& failure = std::string());
+// The same for the file at `path`, opened as openStructureStream opens it.
+std::vector<CifBlock> readLoggedBlocks(const std::string& path, const std::string& startLine, ReadNotes* notes,
+                                       const std::function<std::vector<CifBlock>(std::istream&, ReadNotes&)>& parse);
 
 // Adds one problem for each pair of atoms of the asymmetric unit that share a site.
 void noteSharedSites(CrystalStructure& structure, ReadNotes& notes);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <map>
-#include <numeric>
 
+#include "model/union_find.h"
 #include "similarity/parallel_for.h"
 
 namespace {
@@ -30,12 +30,7 @@ Confirmation confirmDuplicates(std::vector<LoadedStructure>& structures,
         if (pathBefore(structures[j], structures[i])) std::swap(i, j);
         results[static_cast<std::size_t>(k)] = matchStructures(structures[i], structures[j], options);
     });
-    std::vector<std::size_t> root(structures.size());
-    std::iota(root.begin(), root.end(), 0);
-    const auto find = [&root](std::size_t i) {
-        while (root[i] != i) i = root[i] = root[root[i]];
-        return i;
-    };
+    UnionFind sets(structures.size());
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         const auto [i, j] = candidates[k];
         if (!results[k].problem.empty())
@@ -43,14 +38,13 @@ Confirmation confirmDuplicates(std::vector<LoadedStructure>& structures,
                                             ": not matched: " + results[k].problem);
         if (!results[k].same) continue;
         ++confirmation.pairsConfirmed;
-        const std::size_t a = find(i), b = find(j);
-        root[std::max(a, b)] = std::min(a, b);
+        sets.join(i, j);
     }
     std::map<std::size_t, ConfirmedGroup> groups;
-    for (std::size_t i = 0; i < structures.size(); ++i) groups[find(i)].members.push_back(i);
+    for (std::size_t i = 0; i < structures.size(); ++i) groups[sets.find(i)].members.push_back(i);
     for (std::size_t k = 0; k < candidates.size(); ++k)
         if (results[k].same) {
-            ConfirmedGroup& g = groups[find(candidates[k].first)];
+            ConfirmedGroup& g = groups[sets.find(candidates[k].first)];
             g.largestRms = std::max(g.largestRms, results[k].rms);
         }
     for (auto& [first, group] : groups) {

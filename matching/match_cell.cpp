@@ -1,6 +1,8 @@
 #include "matching/match_cell.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -9,6 +11,16 @@ constexpr double degrees = 180.0 / 3.14159265358979323846;
 double dot(const Vector3& u, const Vector3& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
 
 }  // namespace
+
+RarestSpecies rarestSpecies(const std::vector<int>& species) {
+    std::map<int, std::size_t> counts;
+    for (int s : species) ++counts[s];
+    RarestSpecies rarest{species.empty() ? 0 : species[0], 0};
+    for (const auto& [kind, count] : counts)
+        if (count < counts[rarest.species]) rarest.species = kind;
+    rarest.first = static_cast<std::size_t>(std::find(species.begin(), species.end(), rarest.species) - species.begin());
+    return rarest;
+}
 
 Lattice latticeOf(double a, double b, double c, double alpha, double beta, double gamma) {
     const double ca = std::cos(alpha / degrees), cb = std::cos(beta / degrees), cg = std::cos(gamma / degrees);

@@ -24,6 +24,14 @@ struct MatchCell {
 // that are not finite, a cell of no volume.
 MatchCell matchCellOf(CrystalStructure& structure, bool includeHydrogens, std::string& problem);
 
+// The species with the fewest atoms (the lowest element number among equals)
+// and the first atom of it: where origin shifts and translations are tried.
+struct RarestSpecies {
+    int species = 0;
+    std::size_t first = 0;
+};
+RarestSpecies rarestSpecies(const std::vector<int>& species);
+
 // Cell vectors from the six parameters, a along x and b in the xy plane, in double precision.
 Lattice latticeOf(double a, double b, double c, double alpha, double beta, double gamma);
 double volumeOf(const Lattice& lattice);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <limits>
 
 extern "C" {
 #include <spglib.h>
@@ -72,13 +70,7 @@ bool rebased(const MatchCell& cell, const Lattice& lattice, double symprec, std:
 // are any. Checked against the rarest species' atoms, far cheaper than a full
 // symmetry search.
 std::vector<Vector3> pureTranslations(const MatchCell& cell, double tolerance) {
-    std::map<int, std::size_t> counts;
-    for (int s : cell.species) ++counts[s];
-    int rarest = cell.species[0];
-    for (const auto& [species, count] : counts)
-        if (count < counts[rarest]) rarest = species;
-    const std::size_t first =
-        static_cast<std::size_t>(std::find(cell.species.begin(), cell.species.end(), rarest) - cell.species.begin());
+    const auto [rarest, first] = rarestSpecies(cell.species);
     const auto near = [&](const Vector3& p, const Vector3& q) {
         Vector3 d{};
         for (int k = 0; k < 3; ++k) d[k] = p[k] - q[k] - std::nearbyint(p[k] - q[k]);
@@ -113,8 +105,6 @@ std::vector<Vector3> pureTranslations(const MatchCell& cell, double tolerance) {
     return found;
 }
 
-double determinant(const Lattice& m) { return volumeOf(m); }
-
 // A cell of `multiple` times smaller volume spanned by the translations and
 // the cell's own vectors: the three shortest independent such vectors whose
 // cell has that volume. False when none is found among the shortest.
@@ -140,9 +130,9 @@ bool primitiveLattice(const MatchCell& cell, const std::vector<Vector3>& transla
         for (std::size_t b = a + 1; b < limit; ++b)
             for (std::size_t c = b + 1; c < limit; ++c) {
                 const Lattice f{candidates[a].second, candidates[b].second, candidates[c].second};
-                if (std::fabs(std::fabs(determinant(f)) - wanted) > 1e-6) continue;
+                if (std::fabs(std::fabs(volumeOf(f)) - wanted) > 1e-6) continue;
                 for (int r = 0; r < 3; ++r) lattice[r] = cartesianOf(cell.lattice, f[r]);
-                if (determinant(lattice) < 0)
+                if (volumeOf(lattice) < 0)
                     for (double& v : lattice[2]) v = -v;
                 return true;
             }

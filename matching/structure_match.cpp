@@ -28,10 +28,11 @@ Lattice scaled(const Lattice& l, double factor) {
 double wrapped(double f) { return f - std::floor(f); }
 
 // Element counts reduced by their greatest common divisor, as text ("O2Si").
-std::string reducedFormula(const MatchCell& cell, const CrystalStructure& structure) {
+std::string reducedFormula(const MatchCell& cell, CrystalStructure& structure) {
+    const std::vector<AtomSite>& atoms = structure.getCellAtoms();
     std::map<std::string, int> counts;
     for (std::size_t i = 0; i < cell.species.size(); ++i)
-        ++counts[elementSymbolOf(const_cast<CrystalStructure&>(structure).getCellAtoms()[cell.source[i]])];
+        ++counts[elementSymbolOf(atoms[cell.source[i]])];
     int divisor = 0;
     for (const auto& [symbol, count] : counts) divisor = std::gcd(divisor, count);
     std::string text;
@@ -152,13 +153,9 @@ MatchResult matchStructures(CrystalStructure& a, CrystalStructure& b, const Matc
     const Lattice largeLattice = scaled(large.lattice, 1 / std::fabs(ratio));
 
     // Origin shifts put the large cell's first atom of its rarest species on each such atom of the small one.
+    const auto [rarest, anchor] = rarestSpecies(large.species);
     std::map<int, int> counts;
     for (int s : large.species) ++counts[s];
-    int rarest = large.species[0];
-    for (const auto& [species, count] : counts)
-        if (count < counts[rarest]) rarest = species;
-    const std::size_t anchor =
-        static_cast<std::size_t>(std::find(large.species.begin(), large.species.end(), rarest) - large.species.begin());
 
     Overlay bestLargest, bestRms;
     for (const LatticeMapping& mapping : latticeMappings(smallLattice, largeLattice, options.lengthTolerance,

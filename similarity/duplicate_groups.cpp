@@ -4,21 +4,9 @@
 #include <map>
 #include <numeric>
 
-namespace {
+#include "model/union_find.h"
 
-struct UnionFind {
-    explicit UnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), std::size_t(0)); }
-    std::size_t find(std::size_t a) {
-        while (parent[a] != a) a = parent[a] = parent[parent[a]];
-        return a;
-    }
-    void join(std::size_t a, std::size_t b) {
-        a = find(a);
-        b = find(b);
-        if (a != b) parent[std::max(a, b)] = std::min(a, b);
-    }
-    std::vector<std::size_t> parent;
-};
+namespace {
 
 std::vector<DuplicateGroup> groupsOf(UnionFind& sets, const std::function<float(std::size_t, std::size_t)>& distance) {
     std::map<std::size_t, std::vector<std::size_t>> members;

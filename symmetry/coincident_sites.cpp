@@ -7,6 +7,8 @@
 #include <numeric>
 #include <set>
 
+#include "model/union_find.h"
+
 namespace {
 
 constexpr int maxBinsPerAxis = 32;
@@ -48,10 +50,7 @@ NearGroups nearCellAtomGroups(CrystalStructure& structure, double tolerance, boo
     for (std::size_t a = 0; a < asymmetric.size(); ++a)
         owner.insert(owner.end(), static_cast<std::size_t>(asymmetric[a].multiplicity()), a);
     if (owner.size() != cell.size()) return groups;
-    const auto find = [&groups](std::size_t i) {
-        while (groups.root[i] != i) i = groups.root[i] = groups.root[groups.root[i]];
-        return i;
-    };
+    UnionFind sets(cell.size());
 
     const std::size_t binCount = std::size_t(bins[0]) * bins[1] * bins[2];
     auto key = [&](const AtomSite& atom) {
@@ -86,16 +85,16 @@ NearGroups nearCellAtomGroups(CrystalStructure& structure, double tolerance, boo
                 if (sameElement && cell[i].elementNumber() != cell[j].elementNumber()) continue;
                 // Atoms already joined are not measured again: many atoms on one
                 // site cost one union each, not one note per pair.
-                const std::size_t a = find(i), b = find(j);
+                const std::size_t a = sets.find(i), b = sets.find(j);
                 if (a == b) continue;
                 const double d = structure.siteDistance(cell[i], cell[j]);
                 if (!(d < tolerance)) continue;
+                sets.join(a, b);
                 const std::size_t low = std::min(a, b), high = std::max(a, b);
-                groups.root[high] = low;
                 groups.spread[low] = std::max({groups.spread[low], groups.spread[high], d});
             }
     }
-    for (std::size_t i = 0; i < cell.size(); ++i) groups.root[i] = find(i);
+    for (std::size_t i = 0; i < cell.size(); ++i) groups.root[i] = sets.find(i);
     return groups;
 }
 
@@ -107,18 +106,10 @@ std::vector<std::vector<std::size_t>> coincidentSites(CrystalStructure& structur
         owner.insert(owner.end(), static_cast<std::size_t>(asymmetric[a].multiplicity()), a);
     if (owner.size() != groups.root.size()) return {};
     // Asymmetric atoms joined through any of their images, as sets in atom order.
-    std::vector<std::size_t> root(asymmetric.size());
-    std::iota(root.begin(), root.end(), 0);
-    const auto find = [&root](std::size_t i) {
-        while (root[i] != i) i = root[i] = root[root[i]];
-        return i;
-    };
-    for (std::size_t i = 0; i < owner.size(); ++i) {
-        const std::size_t a = find(owner[i]), b = find(owner[groups.root[i]]);
-        root[std::max(a, b)] = std::min(a, b);
-    }
+    UnionFind sets(asymmetric.size());
+    for (std::size_t i = 0; i < owner.size(); ++i) sets.join(owner[i], owner[groups.root[i]]);
     std::map<std::size_t, std::vector<std::size_t>> members;
-    for (std::size_t a = 0; a < asymmetric.size(); ++a) members[find(a)].push_back(a);
+    for (std::size_t a = 0; a < asymmetric.size(); ++a) members[sets.find(a)].push_back(a);
     std::vector<std::vector<std::size_t>> sites;
     for (auto& [first, atoms] : members)
         if (atoms.size() > 1) sites.push_back(std::move(atoms));
