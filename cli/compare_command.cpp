@@ -88,10 +88,11 @@ const char* const usage =
     "in the CSV; infinite ones as 1e999 (a JSON number that parsers read as\n"
     "infinity) and inf.\n"
     "\n"
-    "Output files land together, each whole, or none does. Beyond 2000 structures\n"
-    "the text matrix is not printed when an output file holds it. On a terminal a\n"
-    "progress line shows on stderr; Ctrl-C or SIGTERM stops the run (status 130)\n"
-    "and writes nothing.\n"
+    "Output files (fingerprint files too) land together, each whole, or none\n"
+    "does. Beyond 2000 structures the text matrix is not printed when an output\n"
+    "file holds it. On a terminal a progress line shows on stderr; Ctrl-C or\n"
+    "SIGTERM stops the run (status 130) and writes nothing. Under mpirun, rank 0\n"
+    "lists the inputs for every rank, and a signal to any rank stops them all.\n"
     "Problems with input files go to stderr. Exit status 1 when the settings are\n"
     "refused or no structure could be read (or with --strict any file), 2 for a\n"
     "usage error.\n";
@@ -263,14 +264,15 @@ std::unique_ptr<CompareBackend>& installedBackend() {
 
 // The structures that could be read, with ids in that order; every file or
 // path that gave none is told on `err` with its reason and counted in `failed`.
-std::vector<LoadedStructure> loadAll(const std::vector<std::string>& files, std::ostream& err, std::size_t& failed) {
+std::vector<LoadedStructure> loadAll(const std::vector<std::string>& files, std::ostream& err, std::size_t& failed,
+                                     const std::atomic<bool>& stop) {
     std::vector<LoadedStructure> structures;
     // Many files take a while: a terminal is shown how far the reading is.
     const bool terminal = isatty(STDERR_FILENO);
     const auto start = std::chrono::steady_clock::now();
     auto shown = start;
     bool showing = false;
-    for (std::size_t k = 0; k < files.size(); ++k) {
+    for (std::size_t k = 0; k < files.size() && !stop; ++k) {
         const auto now = std::chrono::steady_clock::now();
         if (terminal && now - start > std::chrono::seconds(1) && now - shown > std::chrono::milliseconds(200)) {
             err << "\rreading " << k << "/" << files.size() << " files" << std::flush;
@@ -312,10 +314,11 @@ ComparisonRequest comparisonOf(const Request& request) {
 // Ctrl-C can stop it; the line shows the stage, the counts and the time left.
 SimilarityResult runWithProgress(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
                                  const SimilaritySettings& settings, const Request& request, SimilarityProgress& progress,
-                                 std::ostream& err) {
+                                 OutputBatch& fingerprintFiles, std::ostream& err) {
     SimilarityOptions options;
     options.threads = request.threads;
     options.progress = &progress;
+    options.fingerprintFiles = &fingerprintFiles;
     const ComparisonRequest comparison = comparisonOf(request);
     const bool terminal = isatty(STDERR_FILENO);
     SimilarityResult result;
@@ -603,6 +606,27 @@ std::string duplicatesText(const std::vector<LoadedStructure>& structures, const
     return text;
 }
 
+// The files the run reads, in order, with what is said about the paths
+// (the built-in set when none is given), or why the run ends here.
+RunInputs resolveInputs(Request& request) {
+    RunInputs inputs;
+    if (request.paths.empty()) {
+        request.paths = defaultStructureSet();
+        if (request.paths.empty()) {
+            inputs.ending = std::string("no PATH given, and the built-in set needs Debian's libavogadro-data in ") +
+                            defaultStructureSetFolder();
+            inputs.endStatus = 1;
+            return inputs;
+        }
+        inputs.notes.push_back("no PATH given: comparing the built-in set of " + std::to_string(request.paths.size()) +
+                               " polymorphs from " + defaultStructureSetFolder());
+    }
+    inputs.files = structureFilesIn(request.paths, inputs.listing, request.recursive);
+    inputs.ending = outputClash(request, inputs.files);
+    if (!inputs.ending.empty()) inputs.endStatus = 2;
+    return inputs;
+}
+
 }  // namespace
 
 int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -617,27 +641,29 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         err << problem << "\n\n" << usage;
         return 2;
     }
-    if (request.paths.empty()) {
-        request.paths = defaultStructureSet();
-        if (request.paths.empty()) {
-            err << "no PATH given, and the built-in set needs Debian's libavogadro-data in "
-                << defaultStructureSetFolder() << "\n";
-            return 1;
-        }
-        err << "no PATH given: comparing the built-in set of " << request.paths.size() << " polymorphs from "
-            << defaultStructureSetFolder() << "\n";
-    }
+    // Ctrl-C (or SIGTERM) stops the run; nothing is printed or written after it.
+    SimilarityProgress progress;
+    const StopSignals stopSignals(progress.cancel);
     CompareBackend* backend = compareBackend();
-    std::vector<std::string> listing;
-    const std::vector<std::string> files = structureFilesIn(request.paths, listing, request.recursive);
-    if (const std::string clash = outputClash(request, files); !clash.empty()) {
-        err << clash << "\n";
-        return 2;
+    if (backend) backend->watchStops(progress.cancel);
+    // The leader alone lists the inputs, so that every rank of an MPI job reads the same list.
+    RunInputs inputs;
+    if (!backend || backend->leader()) inputs = resolveInputs(request);
+    if (backend) backend->shareInputs(inputs);
+    for (const std::string& line : inputs.notes) err << line << "\n";
+    if (inputs.endStatus != 0) {
+        err << inputs.ending << "\n";
+        return inputs.endStatus;
     }
-    for (const std::string& line : listing) err << line << "\n";
-    std::size_t failed = listing.size();
+    const std::vector<std::string>& files = inputs.files;
+    for (const std::string& line : inputs.listing) err << line << "\n";
+    std::size_t failed = inputs.listing.size();
     std::vector<LoadedStructure> structures =
-        backend ? backend->load(files, err, failed) : loadAll(files, err, failed);
+        backend ? backend->load(files, err, failed) : loadAll(files, err, failed, progress.cancel);
+    if (progress.cancel) {
+        err << "stopped: nothing was written\n";
+        return 130;
+    }
     if (structures.empty()) {
         err << "no structure could be read\n";
         return 1;
@@ -658,18 +684,15 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         }
     }
 
-    // Ctrl-C (or SIGTERM) stops the computation; nothing is printed or written after it.
-    SimilarityProgress progress;
-    const StopSignals stopSignals(progress.cancel);
     OutputBatch batch;
     std::vector<SimilarityResult> results;
     for (SimilarityMethod method : methods) {
         progress.fingerprintsDone = 0;
         progress.rowsDone = 0;
         results.push_back(backend ? backend->compare(structures, method, settingsFor(request, method),
-                                                     comparisonOf(request), request.threads, progress, err)
+                                                     comparisonOf(request), request.threads, progress, batch, err)
                                   : runWithProgress(structures, method, settingsFor(request, method), request,
-                                                    progress, err));
+                                                    progress, batch, err));
         if (results.back().cancelled) break;
     }
     if (progress.cancel || results.back().cancelled) {
@@ -677,8 +700,13 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         return 130;
     }
 
-    // Other ranks of an MPI job took part in the work; the leader alone speaks and writes.
-    if (backend && !backend->leader()) return backend->agreedStatus(0);
+    // Other ranks of an MPI job took part in the work; the leader alone speaks
+    // and writes, they only their fingerprint files, and only when every rank can.
+    if (backend && !backend->leader()) {
+        if (backend->agreeToCommit(batch.whole())) batch.commit();
+        else batch.discard();
+        return backend->agreedStatus(0);
+    }
     const bool printMatrix = !request.noMatrix && !(structures.size() > largestPrintedMatrix &&
                                                      (!request.csv.empty() || !request.npy.empty()));
     if (!request.json) out << dataListText(structures);
@@ -743,10 +771,17 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
     if (request.json) out << (request.allMethods ? "]}\n" : "\n");
     // The outputs land together, or none does.
+    const bool commit = backend ? backend->agreeToCommit(batch.whole()) : batch.whole();
     if (progress.cancel) {
         batch.discard();
         err << "stopped: nothing was written\n";
-        return 130;
+        return backend ? backend->agreedStatus(130) : 130;
+    }
+    if (!commit && batch.whole()) {
+        // Another rank could not stage its fingerprint files and said why on its own stderr.
+        batch.discard();
+        err << "fingerprint files of another rank could not be written: no output was written\n";
+        status = 1;
     }
     for (const std::string& line : batch.commit()) {
         err << line << "\n";

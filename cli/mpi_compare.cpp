@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,6 +44,124 @@ int sizeOf() {
     int size = 1;
     check(MPI_Comm_size(MPI_COMM_WORLD, &size), "MPI_Comm_size");
     return size;
+}
+
+// ---- stops told between ranks ----
+
+// Data go with tags 0 and 1; a stop with its own tag, so that it can be looked for at any time.
+constexpr int kStopTag = 2;
+
+// A rank stopped by a signal tells every other at once, so that none works on
+// for nothing; at fixed points all ranks agree whether the run goes on. Only
+// the main thread calls MPI: work runs on a worker thread meanwhile.
+class StopRelay {
+public:
+    void watch(std::atomic<bool>& flag) {
+        flag_ = &flag;
+        heard_.assign(static_cast<std::size_t>(sizeOf()), 0);
+    }
+
+    // Takes the stops other ranks told, and tells this rank's own.
+    void poll() {
+        if (!flag_) return;
+        for (;;) {
+            int arrived = 0;
+            MPI_Status status;
+            check(MPI_Iprobe(MPI_ANY_SOURCE, kStopTag, MPI_COMM_WORLD, &arrived, &status), "MPI_Iprobe");
+            if (!arrived) break;
+            receiveStop(status.MPI_SOURCE);
+            flag_->store(true);
+        }
+        if (*flag_ && !announced_ && !heardAny_) {
+            announced_ = true;
+            const int rank = rankOf();
+            for (int r = 0; r < sizeOf(); ++r) {
+                if (r == rank) continue;
+                sends_.emplace_back();
+                check(MPI_Isend(&token_, 1, MPI_INT, r, kStopTag, MPI_COMM_WORLD, &sends_.back()), "MPI_Isend");
+            }
+        }
+    }
+
+    // Every rank calls this at the same point: whether any rank was stopped.
+    // Every stop told is taken here, so that none is left unread at the end.
+    bool agree();
+
+private:
+    void receiveStop(int from) {
+        int token = 0;
+        check(MPI_Recv(&token, 1, MPI_INT, from, kStopTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE), "MPI_Recv");
+        heard_[static_cast<std::size_t>(from)] = 1;
+        heardAny_ = true;
+    }
+
+    std::atomic<bool>* flag_ = nullptr;
+    bool announced_ = false, heardAny_ = false;
+    std::vector<char> heard_;
+    std::vector<MPI_Request> sends_;
+    int token_ = 1;
+};
+
+StopRelay relay;
+
+// Waits for a transfer while still hearing and telling stops.
+void await(MPI_Request& request) {
+    auto polled = std::chrono::steady_clock::now();
+    for (;;) {
+        int done = 0;
+        check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), "MPI_Test");
+        if (done) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - polled > std::chrono::milliseconds(2)) {
+            relay.poll();
+            polled = now;
+        }
+        std::this_thread::yield();
+    }
+}
+
+bool StopRelay::agree() {
+    poll();
+    int mine = flag_ && *flag_ ? 1 : 0, any = 0;
+    MPI_Request request;
+    check(MPI_Iallreduce(&mine, &any, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD, &request), "MPI_Iallreduce");
+    await(request);
+    // A rank may have told its stop while waiting above: who told is gathered,
+    // and each stop not yet taken is taken now.
+    int told = announced_ ? 1 : 0;
+    std::vector<int> tellers(static_cast<std::size_t>(sizeOf()), 0);
+    check(MPI_Allgather(&told, 1, MPI_INT, tellers.data(), 1, MPI_INT, MPI_COMM_WORLD), "MPI_Allgather");
+    for (int r = 0; r < sizeOf(); ++r)
+        if (tellers[static_cast<std::size_t>(r)] && r != rankOf() && !heard_[static_cast<std::size_t>(r)]) {
+            receiveStop(r);
+            any = 1;
+        }
+    if (!sends_.empty())
+        check(MPI_Waitall(static_cast<int>(sends_.size()), sends_.data(), MPI_STATUSES_IGNORE), "MPI_Waitall");
+    sends_.clear();
+    for (int t : tellers) any |= t;
+    if (any && flag_) flag_->store(true);
+    return any != 0;
+}
+
+// Runs `work` on a worker thread while this one relays stops.
+void watched(const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    while (!done) {
+        relay.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    if (error) std::rethrow_exception(error);
 }
 
 // ---- a plain byte format for what the ranks exchange ----
@@ -107,21 +228,29 @@ private:
 
 void sendBytes(const Bytes& bytes, int to) {
     const std::uint64_t size = bytes.size();
-    check(MPI_Send(&size, 1, MPI_UINT64_T, to, 0, MPI_COMM_WORLD), "MPI_Send");
-    for (std::size_t at = 0; at < bytes.size(); at += kPiece)
-        check(MPI_Send(bytes.data() + at, static_cast<int>(std::min(kPiece, bytes.size() - at)), MPI_BYTE, to, 1,
-                       MPI_COMM_WORLD),
-              "MPI_Send");
+    MPI_Request request;
+    check(MPI_Isend(&size, 1, MPI_UINT64_T, to, 0, MPI_COMM_WORLD, &request), "MPI_Isend");
+    await(request);
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        check(MPI_Isend(bytes.data() + at, static_cast<int>(std::min(kPiece, bytes.size() - at)), MPI_BYTE, to, 1,
+                        MPI_COMM_WORLD, &request),
+              "MPI_Isend");
+        await(request);
+    }
 }
 
 Bytes receiveBytes(int from) {
     std::uint64_t size = 0;
-    check(MPI_Recv(&size, 1, MPI_UINT64_T, from, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE), "MPI_Recv");
+    MPI_Request request;
+    check(MPI_Irecv(&size, 1, MPI_UINT64_T, from, 0, MPI_COMM_WORLD, &request), "MPI_Irecv");
+    await(request);
     Bytes bytes(static_cast<std::size_t>(size));
-    for (std::size_t at = 0; at < bytes.size(); at += kPiece)
-        check(MPI_Recv(bytes.data() + at, static_cast<int>(std::min(kPiece, bytes.size() - at)), MPI_BYTE, from, 1,
-                       MPI_COMM_WORLD, MPI_STATUS_IGNORE),
-              "MPI_Recv");
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        check(MPI_Irecv(bytes.data() + at, static_cast<int>(std::min(kPiece, bytes.size() - at)), MPI_BYTE, from, 1,
+                        MPI_COMM_WORLD, &request),
+              "MPI_Irecv");
+        await(request);
+    }
     return bytes;
 }
 
@@ -139,12 +268,16 @@ std::vector<Bytes> gatherToLeader(Bytes mine) {
 
 void broadcastBytes(Bytes& bytes) {
     std::uint64_t size = bytes.size();
-    check(MPI_Bcast(&size, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD), "MPI_Bcast");
+    MPI_Request request;
+    check(MPI_Ibcast(&size, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD, &request), "MPI_Ibcast");
+    await(request);
     bytes.resize(static_cast<std::size_t>(size));
-    for (std::size_t at = 0; at < bytes.size(); at += kPiece)
-        check(MPI_Bcast(bytes.data() + at, static_cast<int>(std::min(kPiece, bytes.size() - at)), MPI_BYTE, 0,
-                        MPI_COMM_WORLD),
-              "MPI_Bcast");
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        check(MPI_Ibcast(bytes.data() + at, static_cast<int>(std::min(kPiece, bytes.size() - at)), MPI_BYTE, 0,
+                         MPI_COMM_WORLD, &request),
+              "MPI_Ibcast");
+        await(request);
+    }
 }
 
 // Every rank gets every rank's bytes, in rank order.
@@ -164,12 +297,41 @@ public:
 
     bool leader() const override { return rank_ == 0; }
 
+    void watchStops(std::atomic<bool>& flag) override {
+        stop_ = &flag;
+        relay.watch(flag);
+    }
+
+    void shareInputs(RunInputs& inputs) override {
+        Writer out;
+        if (rank_ == 0) {
+            for (const auto* list : {&inputs.files, &inputs.listing, &inputs.notes}) {
+                out.put<std::uint64_t>(list->size());
+                for (const std::string& text : *list) out.put(text);
+            }
+            out.put(inputs.ending);
+            out.put<std::int32_t>(inputs.endStatus);
+        }
+        Bytes bytes = out.take();
+        broadcastBytes(bytes);
+        if (rank_ == 0) return;
+        Reader in(bytes);
+        for (auto* list : {&inputs.files, &inputs.listing, &inputs.notes}) {
+            list->clear();
+            for (auto k = in.get<std::uint64_t>(); k > 0; --k) list->push_back(in.getString());
+        }
+        inputs.ending = in.getString();
+        inputs.endStatus = in.get<std::int32_t>();
+    }
+
     std::vector<LoadedStructure> load(const std::vector<std::string>& files, std::ostream& err,
                                       std::size_t& failed) override {
         // Every size_-th file, from this rank's number on; what each file gave goes to every rank.
         Writer mine;
         std::vector<std::vector<LoadedStructure>> kept(files.size());
-        for (std::size_t k = static_cast<std::size_t>(rank_); k < files.size(); k += static_cast<std::size_t>(size_)) {
+        watched([&] {
+        for (std::size_t k = static_cast<std::size_t>(rank_); k < files.size() && !*stop_;
+             k += static_cast<std::size_t>(size_)) {
             FileLoad load = loadFileForCompare(files[k]);
             mine.put<std::uint64_t>(k);
             mine.put<std::uint64_t>(load.failed);
@@ -184,6 +346,8 @@ public:
             }
             kept[k] = std::move(load.kept);
         }
+        });
+        if (relay.agree()) return {};
         struct Told {
             std::size_t failed = 0;
             std::vector<std::string> lines, logLines;
@@ -231,7 +395,7 @@ public:
 
     SimilarityResult compare(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
                              const SimilaritySettings& settings, const ComparisonRequest& request, unsigned threads,
-                             SimilarityProgress& progress, std::ostream&) override {
+                             SimilarityProgress& progress, OutputBatch& fingerprintFiles, std::ostream&) override {
         const auto started = std::chrono::steady_clock::now();
         SimilarityResult result;
         result.error = validateSettings(method, settings);
@@ -243,16 +407,25 @@ public:
         SimilarityOptions options;
         options.threads = threads;
         options.progress = &progress;
+        options.fingerprintFiles = &fingerprintFiles;
         for (std::size_t i = 0; i < n; ++i)
             if (i < local_.size() && local_[i]) {
                 mine.push_back(structures[i]);
                 options.fileIds.push_back(structures[i].id());
             }
-        FingerprintSet part = computeFingerprints(mine, method, settings, options);
+        FingerprintSet part;
+        watched([&] { part = computeFingerprints(mine, method, settings, options); });
+        if (relay.agree()) {
+            result.cancelled = true;
+            return result;
+        }
 
         // Every fingerprint to every rank, placed by id.
         std::uint64_t length = part.rows.length, longest = 0;
-        check(MPI_Allreduce(&length, &longest, 1, MPI_UINT64_T, MPI_MAX, MPI_COMM_WORLD), "MPI_Allreduce");
+        MPI_Request longestKnown;
+        check(MPI_Iallreduce(&length, &longest, 1, MPI_UINT64_T, MPI_MAX, MPI_COMM_WORLD, &longestKnown),
+              "MPI_Iallreduce");
+        await(longestKnown);
         Writer out;
         // The lines come in structure order: each structure's are the next run of its owner.
         std::size_t next[3] = {0, 0, 0};
@@ -299,6 +472,7 @@ public:
         NeighbourLists neighbours(n, request.matrix ? 0 : request.neighbours);
         PairsBelow pairs(n, request.duplicateBelow);
         Writer blocks;
+        watched([&] {
         gramMeasures(
             set.rows, set.form, threads,
             [&](const MeasureBlock& block) {
@@ -315,7 +489,12 @@ public:
                     if (request.duplicates) pairs.add(block);
                 }
             },
-            nullptr, BlockShare{static_cast<std::size_t>(rank_), static_cast<std::size_t>(size_)});
+            [&] { return stop_->load(); }, BlockShare{static_cast<std::size_t>(rank_), static_cast<std::size_t>(size_)});
+        });
+        if (relay.agree()) {
+            result.cancelled = true;
+            return result;
+        }
         if (!request.matrix) {
             for (const auto& list : neighbours.lists()) {
                 blocks.put<std::uint64_t>(list.size());
@@ -371,6 +550,13 @@ public:
         return result;
     }
 
+    bool agreeToCommit(bool whole) override {
+        const bool stopped = relay.agree();
+        int mine = whole ? 1 : 0, every = 0;
+        check(MPI_Allreduce(&mine, &every, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD), "MPI_Allreduce");
+        return !stopped && every == 1;
+    }
+
     int agreedStatus(int status) override {
         check(MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD), "MPI_Bcast");
         return status;
@@ -378,6 +564,7 @@ public:
 
 private:
     int rank_, size_;
+    std::atomic<bool>* stop_ = nullptr;
     std::vector<bool> local_;
     std::mutex blockMutex_;
 };

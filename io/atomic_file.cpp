@@ -69,9 +69,15 @@ std::string writeFileAtomically(const std::string& path, const std::string& byte
 std::string OutputBatch::add(const std::string& path, const std::string& bytes) {
     std::string temporary;
     const std::string failed = writeTemporary(path, bytes, temporary);
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (failed.empty()) staged_.push_back({temporary, path});
     else failed_ = true;
     return failed;
+}
+
+bool OutputBatch::whole() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return !failed_;
 }
 
 std::vector<std::string> OutputBatch::commit() {

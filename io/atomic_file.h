@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,10 @@ public:
     ~OutputBatch() { discard(); }
 
     // "" when written to its temporary; otherwise the reason line, as writeFileAtomically gives it.
+    // Safe to call from several threads at once.
     std::string add(const std::string& path, const std::string& bytes);
+    // Whether every output added so far was written to its temporary.
+    bool whole() const;
     // Renames every temporary into place, or, when an output could not be
     // written, none (a line names them); the reason lines of any that failed.
     std::vector<std::string> commit();
@@ -33,4 +37,5 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> staged_;  // temporary, final path
     bool failed_ = false;
+    mutable std::mutex mutex_;
 };

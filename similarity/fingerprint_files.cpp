@@ -23,7 +23,9 @@ public:
         }
     }
     void add(char c) { text_.push_back(c); }
-    std::string writeTo(const std::string& name) const { return writeFileAtomically(name, text_); }
+    std::string writeTo(const std::string& name, OutputBatch* batch) const {
+        return batch ? batch->add(name, text_) : writeFileAtomically(name, text_);
+    }
 
 private:
     std::string text_;
@@ -33,45 +35,45 @@ double sampleDistance(std::size_t index, float step) { return double(index) * do
 
 }  // namespace
 
-std::string writeProfileFile(const std::string& name, const std::vector<float>& profile, float step) {
+std::string writeProfileFile(const std::string& name, const std::vector<float>& profile, float step, OutputBatch* batch) {
     TextBuffer text;
     for (std::size_t j = 0; j < profile.size(); ++j)
         text.add("%0.4f %0.3f\n", sampleDistance(j, step), double(profile[j]));
-    return text.writeTo(name);
+    return text.writeTo(name, batch);
 }
 
 std::string writePdfFile(const std::string& name, float slope, const std::vector<float>& corrected,
-                  const std::vector<float>& g, float step) {
+                  const std::vector<float>& g, float step, OutputBatch* batch) {
     TextBuffer text;
     text.add("%0.4f\n", double(slope));
     for (std::size_t j = 0; j < corrected.size(); ++j)
         text.add("%0.4f %0.3f %0.3f\n", sampleDistance(j, step), double(corrected[j]),
                  j < g.size() ? double(g[j]) : 0.0);
-    return text.writeTo(name);
+    return text.writeTo(name, batch);
 }
 
-std::string writeAngleFieldFile(const std::string& name, const std::vector<std::vector<float>>& field) {
+std::string writeAngleFieldFile(const std::string& name, const std::vector<std::vector<float>>& field, OutputBatch* batch) {
     TextBuffer text;
     for (const std::vector<float>& row : field) {
         for (float value : row) text.add("%0.3f ", double(value));
         text.add('\n');
     }
-    return text.writeTo(name);
+    return text.writeTo(name, batch);
 }
 
-std::string writeHistogramFile(const std::string& name, const std::vector<float>& bins, float binWidth) {
+std::string writeHistogramFile(const std::string& name, const std::vector<float>& bins, float binWidth, OutputBatch* batch) {
     TextBuffer text;
     for (std::size_t i = 0; i < bins.size(); ++i)
         text.add("%5.3f - %5.3f  %15.2f\n", double(i) * double(binWidth), double(i + 1) * double(binWidth),
                  double(bins[i]));
-    return text.writeTo(name);
+    return text.writeTo(name, batch);
 }
 
-std::string writeCumulativeHistogramFile(const std::string& name, const std::vector<float>& bins, float binWidth) {
+std::string writeCumulativeHistogramFile(const std::string& name, const std::vector<float>& bins, float binWidth, OutputBatch* batch) {
     TextBuffer text;
     for (std::size_t i = 0; i < bins.size(); ++i)
         text.add("0 - %5.3f  %15.2f\n", double(i) * double(binWidth), double(bins[i]));
-    return text.writeTo(name);
+    return text.writeTo(name, batch);
 }
 
 std::string fingerPrintFileName(const char* format, int id) {

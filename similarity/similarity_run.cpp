@@ -31,6 +31,7 @@ struct Parameters {
     int cutoffRadius;
     float step;
     float sharpness;
+    OutputBatch* files = nullptr;  // where fingerprint files are staged; none: written at once
 };
 
 // What a structure contributes to the matrix: a sampled curve or a 2-D field.
@@ -65,7 +66,7 @@ void describeByTriangles(const LoadedStructure& structure, const Parameters& p, 
     fp.setSharpness(field.sharpness);
     fp.compute();
     out.problem = fp.environment().problem();
-    if (!file.empty()) out.writeFailure = writeAngleFieldFile(file, fp.field());
+    if (!file.empty()) out.writeFailure = writeAngleFieldFile(file, fp.field(), p.files);
     out.field = fp.field();
 }
 
@@ -82,7 +83,7 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
             fp.setParameters(p.step, 1.0f, p.sharpness);
             fp.compute();
             out.problem = fp.environment().problem();
-            if (write) out.writeFailure = writeProfileFile(file, fp.profile(), fp.step());
+            if (write) out.writeFailure = writeProfileFile(file, fp.profile(), fp.step(), p.files);
             out.curve = fp.profile();
             break;
         }
@@ -96,7 +97,7 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
             // Without the baseline fit the file still carries G(r): slope 0, nothing subtracted.
             if (write)
                 out.writeFailure = writePdfFile(file, optimize ? fp.slope() : 0.0f, optimize ? fp.corrected() : fp.g(),
-                                                fp.g(), fp.step());
+                                                fp.g(), fp.step(), p.files);
             out.curve = optimize ? fp.corrected() : fp.g();
             break;
         }
@@ -109,11 +110,11 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
             if (p.method == SimilarityMethod::Histogram) {
                 fp.computeHistograms();
                 out.curve = weights ? fp.weighted() : fp.counts();
-                if (write) out.writeFailure = writeHistogramFile(file, out.curve, fp.binWidth());
+                if (write) out.writeFailure = writeHistogramFile(file, out.curve, fp.binWidth(), p.files);
             } else {
                 fp.computeCumulativeHistograms();
                 out.curve = weights ? fp.cumulativeWeighted() : fp.cumulativeCounts();
-                if (write) out.writeFailure = writeCumulativeHistogramFile(file, out.curve, fp.binWidth());
+                if (write) out.writeFailure = writeCumulativeHistogramFile(file, out.curve, fp.binWidth(), p.files);
             }
             out.problem = fp.environment().problem();
             break;
@@ -188,7 +189,8 @@ FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structure
                                    const SimilaritySettings& settings, const SimilarityOptions& options) {
     FingerprintSet set;
     set.form = measureForm(method);
-    const Parameters p = parametersOf(method, settings);
+    Parameters p = parametersOf(method, settings);
+    p.files = options.fingerprintFiles;
     const int n = static_cast<int>(structures.size());
     std::vector<Described> described(static_cast<std::size_t>(n));
     parallelFor(n, options.threads, [&](int i) {

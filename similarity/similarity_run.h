@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "io/atomic_file.h"
 #include "model/loaded_structure.h"
 #include "similarity/clustering.h"
 #include "similarity/duplicate_groups.h"
@@ -27,6 +28,9 @@ struct SimilarityOptions {
     // The id in each structure's fingerprint file name, when it is not the
     // structure's place in the list (a share of a larger run).
     std::vector<int> fileIds;
+    // Where the fingerprint files asked for are staged, to land with the
+    // run's other outputs; none: each is written as it is made.
+    OutputBatch* fingerprintFiles = nullptr;
 };
 
 // What a comparison should produce besides (or instead of) the matrix.

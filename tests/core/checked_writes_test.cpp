@@ -97,7 +97,7 @@ TEST(CheckedWrites, FailuresAreReportedAndLeaveNoPartialFiles) {
     ScratchDirectory dir;
     writeSet("set", 5.6f);
     {
-        SCOPED_TRACE("disk full: the fingerprint files cannot grow, the small CSV can");
+        SCOPED_TRACE("disk full: the fingerprint files cannot grow, so the small CSV is not written either");
         std::ofstream("run.log") << std::string(3000, '#') << "\n";  // already past the limit
         const FileSizeLimit limit(2048);
         const CliResult run = runCli({"compare", "set", "--write-fingerprints", "--csv", "out.csv", "--log", "run.log"});
@@ -109,7 +109,8 @@ TEST(CheckedWrites, FailuresAreReportedAndLeaveNoPartialFiles) {
         const std::string logLine = "run.log: cannot be appended to: File too large";
         EXPECT_NE(run.err.find(logLine), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find(logLine), run.err.rfind(logLine)) << "once per run";
-        EXPECT_TRUE(fs::exists("out.csv"));
+        EXPECT_NE(run.err.find("out.csv: not written either"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists("out.csv"));
         EXPECT_TRUE(noTemporaries("."));
     }
     ReadOnlyFolder readOnly("locked");

@@ -172,7 +172,7 @@ TEST(CliLargeRuns, InterruptStopsWithinASecondAndWritesNothing) {
         dup2(null, 1);
         dup2(null, 2);
         execl(TESSARA_CLI, TESSARA_CLI, "compare", "--method", "distance-angle", "--to", "25", "--npy", "m.npy",
-              static_cast<char*>(nullptr));
+              "--write-fingerprints", static_cast<char*>(nullptr));
         _exit(127);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -188,8 +188,8 @@ TEST(CliLargeRuns, InterruptStopsWithinASecondAndWritesNothing) {
     EXPECT_LT(seconds, 1.0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-        EXPECT_EQ(entry.path().filename().string().find("m.npy"), std::string::npos) << entry.path();
+    // Neither the matrix nor a fingerprint file, whole or staged.
+    for (const auto& entry : std::filesystem::directory_iterator(".")) ADD_FAILURE() << entry.path();
 }
 
 TEST(CliBasics, VersionLogRecursionAndNonFiniteNumbers) {

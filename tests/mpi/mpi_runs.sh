@@ -3,7 +3,8 @@
 # ranks the same .npy bytes, the same printed text (neighbours and duplicate
 # groups included, also confirmed by matching), the same files and exit status,
 # on the built-in set and on 500 candidates, with and without the matrix, with
-# a missing file.
+# a missing file, with ranks that see different folders. Then a signal to one
+# rank, or to mpirun, stops every rank promptly and leaves no file behind.
 #   mpi_runs.sh TESSARA_CLI WRITE_CANDIDATES
 set -uo pipefail
 cli="$(realpath "$1")"
@@ -56,6 +57,57 @@ check "a missing file among others" "$crystals/oxides" "$work/missing.cif" "$cry
   --method histogram --strict --npy m.npy
 check "fingerprint files written by the ranks, and the run log" "$crystals/oxides" -- --method pdf --write-fingerprints \
   --csv m.csv --log run.log
+
+# Rank 1 runs in a folder whose data/ has files rank 0's lacks: rank 0's list is read.
+mkdir -p "$work/seen/a/data" "$work/seen/b/data" "$work/seen/plain"
+cp "$crystals"/oxides/*.cif "$work/seen/a/data/"
+cp "$crystals"/oxides/*.cif "$crystals"/halides/*.cif "$work/seen/b/data/"
+(cd "$work/seen/a" && "$cli" compare data --npy ../plain/m.npy >../plain/out.txt 2>../plain/err.txt; echo $? >../plain/status)
+mkdir -p "$work/seen/np2"
+(cd "$work/seen/a" && mpirun --oversubscribe -np 1 "$cli" compare data --npy ../np2/m.npy : \
+    -np 1 --wdir "$work/seen/b" "$cli" compare data --npy ../np2/m.npy >../np2/out.txt 2>../np2/err.txt; echo $? >../np2/status)
+if diff -r "$work/seen/plain" "$work/seen/np2" >"$work/diff.txt"; then
+  echo "ok   ranks that see different folders read rank 0's list"
+else
+  echo "FAIL ranks that see different folders:"; head -20 "$work/diff.txt"; failures=$((failures + 1))
+fi
+
+# stop WHO SIGNAL: a long run (distance-angle on 500 candidates, fingerprint
+# files staged by every rank) gets SIGNAL after 3 s, sent to rank WHO or to mpirun.
+stop() {
+  local who="$1" signal="$2" dir="$work/stop"
+  rm -rf "$dir"; mkdir -p "$dir"
+  (cd "$dir" && exec mpirun -np 2 --oversubscribe "$cli" compare "$work/candidates" --method distance-angle \
+      --write-fingerprints --csv m.csv >out.txt 2>err.txt) &
+  local launcher=$! target="" p
+  sleep 3
+  if [ "$who" = mpirun ]; then target=$launcher; else
+    for p in $(pgrep -P "$launcher"); do
+      [ "$(tr '\0' '\n' <"/proc/$p/environ" | sed -n 's/^OMPI_COMM_WORLD_RANK=//p')" = "$who" ] && target=$p
+    done
+  fi
+  [ -n "$target" ] && kill -s "$signal" "$target"
+  local waited=0
+  while kill -0 "$launcher" 2>/dev/null && [ "$waited" -lt 200 ]; do sleep 0.1; waited=$((waited + 1)); done
+  if kill -0 "$launcher" 2>/dev/null; then
+    echo "FAIL $signal to $who: still running 20 s later"; kill -9 "$launcher"; failures=$((failures + 1)); return
+  fi
+  wait "$launcher"; local status=$?
+  # Stopped ranks end with 130; mpirun, stopped itself, ends with its own status.
+  local want=130; [ "$who" = mpirun ] && want=1
+  local left; left="$(cd "$dir" && ls -A | grep -v -x -e out.txt -e err.txt)"
+  if [ -n "$target" ] && [ "$status" = "$want" ] && grep -q -x "stopped: nothing was written" "$dir/err.txt" \
+      && [ -z "$left" ] && [ ! -s "$dir/out.txt" ]; then
+    echo "ok   $signal to $who stops every rank in $((waited / 10)).$((waited % 10)) s, status $status, nothing written"
+  else
+    echo "FAIL $signal to $who: target '$target', status $status, left: $left"; tail -5 "$dir/err.txt"
+    failures=$((failures + 1))
+  fi
+}
+stop 0 INT
+stop 1 INT
+stop 1 TERM
+stop mpirun INT
 
 [ "$failures" -eq 0 ] || { echo "$failures MPI check(s) failed"; exit 1; }
 echo "MPI runs: every check as the plain run"
