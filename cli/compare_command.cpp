@@ -520,9 +520,9 @@ std::string duplicatesText(const std::vector<LoadedStructure>& structures, const
 
 
 // Adds one output to the run's batch; a failure gives its reason line and makes the run fail.
-void writeOutput(OutputBatch& batch, const std::string& path, const std::string& text, std::ostream& err,
+void writeOutput(OutputBatch& batch, const std::string& path, const ByteProducer& produce, std::ostream& err,
                  int& status) {
-    const std::string failed = batch.add(path, text);
+    const std::string failed = batch.add(path, produce);
     if (failed.empty()) return;
     err << failed << "\n";
     status = 1;
@@ -561,10 +561,9 @@ std::string perMethodPath(const std::string& path, SimilarityMethod method, bool
 }
 
 
-std::string csvText(const std::vector<LoadedStructure>& structures, const SimilarityMatrix& matrix) {
-    std::vector<std::string> names;
-    for (const LoadedStructure& s : structures) names.push_back(s.fileName);
-    return matrixCsv(names, matrix);
+// Small outputs are made whole, then written.
+ByteProducer textOutput(std::string text) {
+    return [text = std::move(text)](const ByteSink& sink) { sink(text.data(), text.size()); };
 }
 
 // The settings one method runs with: its own, or with --method all its
@@ -733,7 +732,7 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
                 std::string list;
                 for (std::size_t i : uniqueStructures(structures.size(), confirmation))
                     list += structures[i].filePath + "\n";
-                writeOutput(batch, uniqueFile, list, err, status);
+                writeOutput(batch, uniqueFile, textOutput(std::move(list)), err, status);
             }
         }
         if (request.json) {
@@ -741,7 +740,11 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
             printJson(method, settingsFor(request, method), request, structures, result,
                       request.confirm ? &confirmation : nullptr, out);
         } else {
-            if (printMatrix) out << similarityMatrixText(info.title, result.matrix);
+            if (printMatrix)
+                writeSimilarityMatrixText(info.title, result.matrix,
+                                          [&out](const char* data, std::size_t size) {
+                                              out.write(data, static_cast<std::streamsize>(size));
+                                          });
             if (request.neighbours > 0) out << "\n" << info.title << ": nearest neighbours\n" << neighboursCsv(structures, result);
             if (request.duplicates)
                 out << "\n" << info.title << ": " << duplicatesText(structures, result, request.duplicateBelow);
@@ -754,19 +757,24 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
                 if (!file->empty()) err << " " << perMethodPath(*file, method, request.allMethods);
             err << "\n";
         }
-        const std::string csv = perMethodPath(request.csv, method, request.allMethods);
-        if (!csv.empty()) writeOutput(batch, csv, csvText(structures, result.matrix), err, status);
-        const std::string npy = perMethodPath(request.npy, method, request.allMethods);
-        if (!npy.empty()) writeOutput(batch, npy, npyBytes(result.matrix), err, status);
         std::vector<std::string> names;
         for (const LoadedStructure& s : structures) names.push_back(s.fileName);
+        // The matrix files row by row: as text they are several times the matrix.
+        const std::string csv = perMethodPath(request.csv, method, request.allMethods);
+        if (!csv.empty())
+            writeOutput(batch, csv, [&](const ByteSink& sink) { writeMatrixCsv(names, result.matrix, sink); }, err,
+                        status);
+        const std::string npy = perMethodPath(request.npy, method, request.allMethods);
+        if (!npy.empty()) writeOutput(batch, npy, [&](const ByteSink& sink) { writeNpy(result.matrix, sink); }, err, status);
         const std::string svg = perMethodPath(request.dendrogram, method, request.allMethods);
         if (!svg.empty())
-            writeOutput(batch, svg, plotSvg(namedDendrogram(result.clustering, names, info.title), info.title), err, status);
+            writeOutput(batch, svg, textOutput(plotSvg(namedDendrogram(result.clustering, names, info.title), info.title)),
+                        err, status);
         const std::string heat = perMethodPath(request.heatmap, method, request.allMethods);
         if (!heat.empty()) {
             const std::vector<int> order = dendrogramLeafOrder(result.clustering, structures.size());
-            writeOutput(batch, heat, plotSvg(heatMap(result.matrix, order, names, info.title), info.title), err, status);
+            writeOutput(batch, heat, textOutput(plotSvg(heatMap(result.matrix, order, names, info.title), info.title)),
+                        err, status);
         }
     }
     if (request.json) out << (request.allMethods ? "]}\n" : "\n");

@@ -15,12 +15,8 @@ std::string failure(const std::string& path, int error) {
     return path + ": cannot be written: " + std::strerror(error);
 }
 
-}  // namespace
-
-namespace {
-
-// `bytes` in a new temporary file beside `path`, named in `temporary`; "" or the reason line.
-std::string writeTemporary(const std::string& path, const std::string& bytes, std::string& temporary) {
+// What `produce` writes, in a new temporary file beside `path`, named in `temporary`; "" or the reason line.
+std::string writeTemporary(const std::string& path, const ByteProducer& produce, std::string& temporary) {
     const std::filesystem::path target(path);
     std::string pattern = (target.has_parent_path() ? target.parent_path() / ("." + target.filename().string())
                                                     : std::filesystem::path("." + target.filename().string()))
@@ -41,7 +37,9 @@ std::string writeTemporary(const std::string& path, const std::string& bytes, st
     }
     // The first failing step's reason: a full disk shows at the write or at the flush.
     int error = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = errno ? errno : EIO;
+    produce([&](const char* data, std::size_t size) {
+        if (error == 0 && std::fwrite(data, 1, size, file) != size) error = errno ? errno : EIO;
+    });
     if (std::fflush(file) != 0 && error == 0) error = errno;
     if (std::fclose(file) != 0 && error == 0) error = errno;
     if (error != 0) {
@@ -52,11 +50,15 @@ std::string writeTemporary(const std::string& path, const std::string& bytes, st
     return "";
 }
 
+ByteProducer bytesOf(const std::string& bytes) {
+    return [&bytes](const ByteSink& sink) { sink(bytes.data(), bytes.size()); };
+}
+
 }  // namespace
 
 std::string writeFileAtomically(const std::string& path, const std::string& bytes) {
     std::string temporary;
-    const std::string failed = writeTemporary(path, bytes, temporary);
+    const std::string failed = writeTemporary(path, bytesOf(bytes), temporary);
     if (!failed.empty()) return failed;
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
@@ -66,9 +68,11 @@ std::string writeFileAtomically(const std::string& path, const std::string& byte
     return "";
 }
 
-std::string OutputBatch::add(const std::string& path, const std::string& bytes) {
+std::string OutputBatch::add(const std::string& path, const std::string& bytes) { return add(path, bytesOf(bytes)); }
+
+std::string OutputBatch::add(const std::string& path, const ByteProducer& produce) {
     std::string temporary;
-    const std::string failed = writeTemporary(path, bytes, temporary);
+    const std::string failed = writeTemporary(path, produce, temporary);
     const std::lock_guard<std::mutex> lock(mutex_);
     if (failed.empty()) staged_.push_back({temporary, path});
     else failed_ = true;

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "io/byte_sink.h"
+
 // Writes `bytes` to `path` whole or not at all: into a temporary file beside
 // it, then renamed over it. An interrupted run leaves no half-written file,
 // and two runs writing one name leave one run's file, whole.
@@ -27,6 +29,8 @@ public:
     // "" when written to its temporary; otherwise the reason line, as writeFileAtomically gives it.
     // Safe to call from several threads at once.
     std::string add(const std::string& path, const std::string& bytes);
+    // The same for an output written piece by piece, never held whole.
+    std::string add(const std::string& path, const ByteProducer& produce);
     // Whether every output added so far was written to its temporary.
     bool whole() const;
     // Renames every temporary into place, or, when an output could not be

@@ -40,12 +40,29 @@ Plot heatMap(const SimilarityMatrix& matrix, const std::vector<int>& order, cons
     plot.width = left + side + 110;
     plot.height = topEdge + side + margin + 10;
     plot.items.push_back(PlotText{margin, 18, title, 13});
-    for (std::size_t r = 0; r < n; ++r)
-        for (std::size_t c = 0; c < n; ++c) {
-            const float v = matrix[static_cast<std::size_t>(order[r])][static_cast<std::size_t>(order[c])];
-            const Rgb fill = std::isnan(v) ? Rgb{170, 170, 170} : scaleColour(double(v) / scaleEnd);
-            plot.items.push_back(PlotBox{left + cell * double(c), topEdge + cell * double(r), cell, cell, fill});
-        }
+    const Rgb notANumber{170, 170, 170};
+    if (n <= largestVectorHeatMap) {
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < n; ++c) {
+                const float v = matrix[static_cast<std::size_t>(order[r])][static_cast<std::size_t>(order[c])];
+                const Rgb fill = std::isnan(v) ? notANumber : scaleColour(double(v) / scaleEnd);
+                plot.items.push_back(PlotBox{left + cell * double(c), topEdge + cell * double(r), cell, cell, fill});
+            }
+    } else {
+        // One pixel a cell, 255 steps of the scale and grey: a box per cell
+        // would make the picture hundreds of megabytes.
+        PlotImage image{left, topEdge, side, side, n, n, {}, std::vector<std::uint8_t>(n * n)};
+        for (int k = 0; k < 255; ++k) image.palette.push_back(scaleColour(k / 254.0));
+        image.palette.push_back(notANumber);
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < n; ++c) {
+                const float v = matrix[static_cast<std::size_t>(order[r])][static_cast<std::size_t>(order[c])];
+                const double f = double(v) / scaleEnd;  // as scaleColour takes it: below 0 is far
+                image.indices[r * n + c] =
+                    std::isnan(v) ? 255 : static_cast<std::uint8_t>(f >= 0 ? std::lround(254 * std::min(f, 1.0)) : 254);
+            }
+        plot.items.push_back(std::move(image));
+    }
     for (std::size_t k = 0; k < n; k += every) {
         const std::string& name = names[static_cast<std::size_t>(order[k])];
         const double centre = cell * (double(k) + 0.5);

@@ -1,5 +1,7 @@
 #include "plot/plot.h"
 
+#include "plot/png_image.h"
+
 #include "io/utf8.h"
 
 #include <algorithm>
@@ -115,6 +117,11 @@ std::string plotSvg(const Plot& plot, const std::string& title) {
                    "\" text-anchor=\"" + anchor + "\"";
             if (t->vertical) svg += " transform=\"rotate(-90 " + number(t->x) + " " + number(t->y) + ")\"";
             svg += ">" + escaped(t->text) + "</text>\n";
+        } else if (const auto* image = std::get_if<PlotImage>(&item)) {
+            svg += "<image x=\"" + number(image->x) + "\" y=\"" + number(image->y) + "\" width=\"" +
+                   number(image->width) + "\" height=\"" + number(image->height) +
+                   "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" href=\"data:image/png;base64," +
+                   base64(indexedPng(image->columns, image->rows, image->palette, image->indices)) + "\"/>\n";
         }
     }
     return svg + "</svg>\n";

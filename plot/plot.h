@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,9 +32,18 @@ struct PlotText {
     bool vertical = false;
 };
 
+// A raster of palette indices (columns × rows, row by row) stretched over a
+// box, each index a pixel drawn sharp: for pictures of very many cells.
+struct PlotImage {
+    double x, y, width, height;
+    std::size_t columns, rows;
+    std::vector<Rgb> palette;
+    std::vector<std::uint8_t> indices;
+};
+
 struct Plot {
     double width = 0, height = 0;
-    std::vector<std::variant<PlotLine, PlotBox, PlotText>> items;
+    std::vector<std::variant<PlotLine, PlotBox, PlotText, PlotImage>> items;
 };
 
 // The box a text takes, estimated from its length (an average glyph is 0.6 of

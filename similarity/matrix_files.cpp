@@ -20,13 +20,18 @@ std::string csvNumber(float value) {
 }
 
 std::string matrixCsv(const std::vector<std::string>& names, const SimilarityMatrix& matrix) {
+    return producedText([&](const ByteSink& sink) { writeMatrixCsv(names, matrix, sink); });
+}
+
+void writeMatrixCsv(const std::vector<std::string>& names, const SimilarityMatrix& matrix, const ByteSink& sink) {
     std::string text = "file";
     for (const std::string& name : names) text += "," + csvField(name);
     text += "\n";
+    sink(text.data(), text.size());
     for (std::size_t i = 0; i < matrix.size(); ++i) {
-        text += csvField(i < names.size() ? names[i] : std::to_string(i));
+        text = csvField(i < names.size() ? names[i] : std::to_string(i));
         for (float value : matrix[i]) text += "," + csvNumber(value);
         text += "\n";
+        sink(text.data(), text.size());
     }
-    return text;
 }

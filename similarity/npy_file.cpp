@@ -4,6 +4,10 @@
 #include <cstring>
 
 std::string npyBytes(const SimilarityMatrix& matrix) {
+    return producedText([&](const ByteSink& sink) { writeNpy(matrix, sink); });
+}
+
+void writeNpy(const SimilarityMatrix& matrix, const ByteSink& sink) {
     const std::size_t n = matrix.size();
     std::string header = "{'descr': '<f4', 'fortran_order': False, 'shape': (" + std::to_string(n) + ", " +
                          std::to_string(n) + "), }";
@@ -17,12 +21,14 @@ std::string npyBytes(const SimilarityMatrix& matrix) {
     bytes += static_cast<char>(length & 0xff);
     bytes += static_cast<char>(length >> 8);
     bytes += header;
-    bytes.reserve(bytes.size() + n * n * 4);
-    for (const std::vector<float>& row : matrix)
+    sink(bytes.data(), bytes.size());
+    for (const std::vector<float>& row : matrix) {
+        bytes.clear();
         for (float v : row) {
             std::uint32_t bits;
             std::memcpy(&bits, &v, 4);
             for (int k = 0; k < 4; ++k) bytes += static_cast<char>((bits >> (8 * k)) & 0xff);
         }
-    return bytes;
+        sink(bytes.data(), bytes.size());
+    }
 }

@@ -58,6 +58,17 @@ void paintPlot(wxDC& dc, const Plot& plot) {
             // The plot places text by its baseline; the DC by its top-left corner.
             if (t->vertical) dc.DrawRotatedText(text, pixel(t->x - extent.y * 0.8), pixel(t->y + shift), 90);
             else dc.DrawText(text, pixel(t->x - shift), pixel(t->y - extent.y * 0.8));
+        } else if (const auto* image = std::get_if<PlotImage>(&item)) {
+            wxImage raster(static_cast<int>(image->columns), static_cast<int>(image->rows));
+            unsigned char* rgb = raster.GetData();
+            for (std::size_t k = 0; k < image->indices.size(); ++k) {
+                const Rgb& c = image->palette[image->indices[k]];
+                rgb[3 * k] = c.red;
+                rgb[3 * k + 1] = c.green;
+                rgb[3 * k + 2] = c.blue;
+            }
+            const int w = std::max(1, pixel(image->width)), h = std::max(1, pixel(image->height));
+            dc.DrawBitmap(wxBitmap(raster.Scale(w, h, wxIMAGE_QUALITY_NEAREST)), pixel(image->x), pixel(image->y));
         }
     }
 }

@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+
 #include "plot/heat_map.h"
+#include "plot/png_image.h"
 #include "plot/named_dendrogram.h"
 #include "similarity/clustering.h"
 
@@ -90,6 +96,85 @@ TEST(Plots, NamedDendrogramAndHeatMapStayReadable) {
         EXPECT_GE(rows.size(), std::min<std::size_t>(n, 60));
         expectNoOverlaps(rows, "heat-map rows");
         expectNoOverlaps(columns, "heat-map columns");
+    }
+}
+
+namespace {
+
+std::string unbase64(const std::string& text) {
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        bits = bits << 6 | static_cast<std::uint32_t>(digits.find(c));
+        if ((count += 6) >= 8) out += static_cast<char>((bits >> (count -= 8)) & 0xff);
+    }
+    return out;
+}
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
+    return std::uint32_t(std::uint8_t(bytes[at])) << 24 | std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint8_t(bytes[at + 3]);
+}
+
+}  // namespace
+
+// Beyond 200 structures the cells are one raster inside the SVG: the PNG read
+// back from the SVG gives every cell its colour index, NaN grey, 0 the first.
+TEST(Plots, LargeHeatMapIsOneEmbeddedRaster) {
+    for (const std::size_t n : {std::size_t(200), std::size_t(201), std::size_t(1500)}) {
+        SCOPED_TRACE(n);
+        SimilarityMatrix matrix = randomMatrix(n, 3);
+        matrix[1][2] = matrix[2][1] = std::nanf("");
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < n; ++i) names.push_back("s" + std::to_string(i));
+        std::vector<int> order(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<int>(n - 1 - i);
+        const Plot heat = heatMap(matrix, order, names, "t");
+        std::size_t boxes = 0;
+        const PlotImage* image = nullptr;
+        for (const auto& item : heat.items) {
+            boxes += std::holds_alternative<PlotBox>(item);
+            if (const auto* i = std::get_if<PlotImage>(&item)) image = i;
+        }
+        if (n <= largestVectorHeatMap) {
+            EXPECT_EQ(image, nullptr);
+            EXPECT_GE(boxes, n * n);
+            continue;
+        }
+        ASSERT_NE(image, nullptr);
+        EXPECT_LT(boxes, 100u);  // the colour bar only
+        ASSERT_EQ(image->indices.size(), n * n);
+        const auto at = [&](std::size_t i, std::size_t j) { return image->indices[(n - 1 - i) * n + (n - 1 - j)]; };
+        EXPECT_EQ(image->palette[at(1, 2)], (Rgb{170, 170, 170}));
+        EXPECT_EQ(at(5, 5), 0);
+        EXPECT_EQ(image->palette[at(5, 5)], scaleColour(0));
+
+        const std::string svg = plotSvg(heat, "t");
+        const std::string marker = "data:image/png;base64,";
+        const std::size_t begin = svg.find(marker);
+        ASSERT_NE(begin, std::string::npos);
+        const std::string png = unbase64(svg.substr(begin + marker.size(), svg.find('"', begin) - begin - marker.size()));
+        ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(bigEndian(png, 16), n);
+        EXPECT_EQ(bigEndian(png, 20), n);
+        // Chunks: IHDR (25 bytes with length and CRC), PLTE, then the one IDAT.
+        std::size_t chunk = 8 + 25;
+        chunk += 12 + bigEndian(png, chunk);
+        ASSERT_EQ(png.substr(chunk + 4, 4), "IDAT");
+        std::string raw(n * (n + 1), '\0');
+        uLongf rawSize = raw.size();
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
+                             reinterpret_cast<const Bytef*>(png.data() + chunk + 8), bigEndian(png, chunk)),
+                  Z_OK);
+        ASSERT_EQ(rawSize, raw.size());
+        for (std::size_t r = 0; r < n; ++r) {
+            ASSERT_EQ(raw[r * (n + 1)], 0) << "filter of row " << r;
+            ASSERT_EQ(0, std::memcmp(raw.data() + r * (n + 1) + 1, image->indices.data() + r * n, n)) << "row " << r;
+        }
+        EXPECT_LT(svg.size(), n * n * 2) << "a few bytes per cell at most";
     }
 }
 
