@@ -674,8 +674,18 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
     for (SimilarityMethod method : methods) {
         const SimilaritySettings settings = settingsFor(request, method);
         const std::string refused = validateSettings(method, settings);
+        RunHoldings holdings;
+        holdings.residentBytes = residentBytes();
+        holdings.matrices = methods.size();  // every method's result is kept until all are printed
+        holdings.clustering = comparisonOf(request).clustering;
+        holdings.heatMap = !request.heatmap.empty();
+        const MemoryEstimate estimate =
+            memoryEstimate(method, settings, structures.size(), !request.noMatrix, request.threads, holdings);
+        if (!backend || backend->leader())
+            appendToLog(std::string("memory estimate (") + methodInfo(method).name + "): " + byteAmount(estimate.bytes) +
+                        " (" + estimate.parts + ")");
         const std::string tooLarge = resourceProblem(method, settings, structures.size(), !request.noMatrix,
-                                                     request.threads, memoryLimitBytes());
+                                                     request.threads, memoryLimitBytes(), holdings);
         if (!refused.empty() || !tooLarge.empty()) {
             err << "settings refused" << (request.allMethods ? std::string(" (") + methodInfo(method).name + ")" : "")
                 << ": " << (refused.empty() ? tooLarge : refused) << "\n";
@@ -773,8 +783,10 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         const std::string heat = perMethodPath(request.heatmap, method, request.allMethods);
         if (!heat.empty()) {
             const std::vector<int> order = dendrogramLeafOrder(result.clustering, structures.size());
-            writeOutput(batch, heat, textOutput(plotSvg(heatMap(result.matrix, order, names, info.title), info.title)),
-                        err, status);
+            writeOutput(
+                batch, heat,
+                [&](const ByteSink& sink) { writePlotSvg(heatMap(result.matrix, order, names, info.title), info.title, sink); },
+                err, status);
         }
     }
     if (request.json) out << (request.allMethods ? "]}\n" : "\n");

@@ -23,3 +23,13 @@ std::string byteAmount(double bytes) {
     else std::snprintf(text, sizeof text, "%.0f MB", bytes / 1e6);
     return text;
 }
+
+double residentBytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return 0;
+    long total = 0, resident = 0;
+    const int read = std::fscanf(statm, "%ld %ld", &total, &resident);
+    std::fclose(statm);
+    const long size = sysconf(_SC_PAGE_SIZE);
+    return read == 2 && size > 0 ? double(resident) * double(size) : 0;
+}

@@ -11,3 +11,6 @@ double structureBudgetBytes();
 
 // "1.5 GB", "850 MB": a byte count for a message.
 std::string byteAmount(double bytes);
+
+// The memory this process holds now (its resident set), in bytes; 0 when unknown.
+double residentBytes();

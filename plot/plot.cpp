@@ -97,12 +97,21 @@ std::string number(double v) {
 }  // namespace
 
 std::string plotSvg(const Plot& plot, const std::string& title) {
+    return producedText([&](const ByteSink& sink) { writePlotSvg(plot, title, sink); });
+}
+
+void writePlotSvg(const Plot& plot, const std::string& title, const ByteSink& sink) {
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
                       number(plot.width) + "\" height=\"" + number(plot.height) + "\" viewBox=\"0 0 " +
                       number(plot.width) + " " + number(plot.height) +
                       "\" font-family=\"DejaVu Sans, sans-serif\">\n<title>" + escaped(title) +
                       "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    // Small items gather in `svg`, handed on now and then.
     for (const auto& item : plot.items) {
+        if (svg.size() > (1u << 16)) {
+            sink(svg.data(), svg.size());
+            svg.clear();
+        }
         if (const auto* l = std::get_if<PlotLine>(&item)) {
             svg += "<line x1=\"" + number(l->x1) + "\" y1=\"" + number(l->y1) + "\" x2=\"" + number(l->x2) + "\" y2=\"" +
                    number(l->y2) + "\" stroke=\"" + colour(l->colour) + "\" stroke-width=\"" + number(l->width) + "\"/>\n";
@@ -120,9 +129,19 @@ std::string plotSvg(const Plot& plot, const std::string& title) {
         } else if (const auto* image = std::get_if<PlotImage>(&item)) {
             svg += "<image x=\"" + number(image->x) + "\" y=\"" + number(image->y) + "\" width=\"" +
                    number(image->width) + "\" height=\"" + number(image->height) +
-                   "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" href=\"data:image/png;base64," +
-                   base64(indexedPng(image->columns, image->rows, image->palette, image->indices)) + "\"/>\n";
+                   "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" href=\"data:image/png;base64,";
+            sink(svg.data(), svg.size());
+            svg.clear();
+            // The PNG in base64, a few kilobytes at a time.
+            const std::string png = indexedPng(image->columns, image->rows, image->palette, image->indices);
+            constexpr std::size_t piece = 3 << 12;
+            for (std::size_t at = 0; at < png.size(); at += piece) {
+                const std::string encoded = base64(png.substr(at, piece));
+                sink(encoded.data(), encoded.size());
+            }
+            svg += "\"/>\n";
         }
     }
-    return svg + "</svg>\n";
+    svg += "</svg>\n";
+    sink(svg.data(), svg.size());
 }

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "io/byte_sink.h"
 #include "plot/dendrogram_layout.h"
 
 // A picture as plain data, for files: lines, filled boxes and text in pixels,
@@ -63,3 +64,5 @@ Rgb scaleColour(double fraction);
 
 // The picture as an SVG document.
 std::string plotSvg(const Plot& plot, const std::string& title);
+// The same, piece by piece: a raster's PNG is the largest piece held.
+void writePlotSvg(const Plot& plot, const std::string& title, const ByteSink& sink);

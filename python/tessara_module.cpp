@@ -249,8 +249,12 @@ py::dict compare(const py::iterable& items, const std::string& methodName, const
         request.duplicateBelow = kwargs["duplicates"].cast<float>();
     }
     if (kwargs.contains("no_matrix")) request.matrix = !kwargs["no_matrix"].cast<bool>();
-    const std::string tooLarge =
-        resourceProblem(method, settings, structures.size(), request.matrix, options.threads, memoryLimitBytes());
+    RunHoldings holdings;
+    holdings.residentBytes = residentBytes();
+    holdings.matrices = 2;  // the result's and the NumPy array made from it
+    holdings.clustering = request.clustering;
+    const std::string tooLarge = resourceProblem(method, settings, structures.size(), request.matrix, options.threads,
+                                                 memoryLimitBytes(), holdings);
     if (!tooLarge.empty()) throw std::invalid_argument("settings refused: " + tooLarge);
 
     SimilarityResult result;

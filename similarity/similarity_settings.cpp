@@ -1,14 +1,15 @@
 #include "similarity/similarity_settings.h"
 
-
 #include <algorithm>
-#include <cstdio>
-
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <thread>
 #include <utility>
 
+#include "geometry/work_budget.h"
 #include "similarity/distance_angle_field.h"
+#include "similarity/gram_measure.h"
 #include "similarity/field_measure.h"
 #include "similarity/fingerprint_comparison.h"
 #include "similarity/gaussian_window.h"
@@ -142,25 +143,53 @@ std::string gigabytes(double bytes) {
 
 }  // namespace
 
-std::string resourceProblem(SimilarityMethod method, const SimilaritySettings& s, std::size_t structures, bool matrix,
-                            unsigned threads, double limitBytes) {
+MemoryEstimate memoryEstimate(SimilarityMethod method, const SimilaritySettings& s, std::size_t structures,
+                              bool matrix, unsigned threads, const RunHoldings& holdings) {
     const double radius = std::trunc(s.to), step = float(s.step);
     double samples = std::floor(radius / step) + 1, building = 12 * samples;
-    std::string grid = std::to_string(static_cast<long long>(samples)) + " samples";
     if (method == SimilarityMethod::DistanceAngle) {
         const double columns = std::floor(70 / step) + 1;
         building = 12 * samples * columns;
         samples *= columns;
-        grid = "a grid of " + std::to_string(static_cast<long long>(samples / columns)) + " x " +
-               std::to_string(static_cast<long long>(columns));
     }
     const double n = double(structures);
-    double bytes = n * samples * 4 + double(std::max(1u, threads)) * building;
-    if (matrix) bytes += n * n * 4 * 1.5;
-    if (bytes <= limitBytes) return std::string();
-    return "these settings need about " + gigabytes(bytes) + " (" + grid + " per structure" +
+    const double workers = double(std::max(1u, threads ? threads : std::thread::hardware_concurrency()));
+    MemoryEstimate estimate;
+    const auto add = [&](const char* what, double bytes) {
+        if (bytes <= 0) return;
+        estimate.bytes += bytes;
+        estimate.parts += (estimate.parts.empty() ? "" : ", ") + std::string(what) + " " + byteAmount(bytes);
+    };
+    add("held already", holdings.residentBytes);
+    // Made per structure, then copied into rows: twice at the peak.
+    add("fingerprints", 2 * n * samples * 4 + workers * building);
+    // Each thread works on one pair of row blocks at a time.
+    const double blockRows = std::max(1.0, std::min(n, double(gramBlockRows(static_cast<std::size_t>(samples)))));
+    const double blocks = std::ceil(n / blockRows);
+    add("Gram blocks",
+        std::min(workers, blocks * (blocks + 1) / 2) * (2 * blockRows * samples * 8 + blockRows * blockRows * 12));
+    if (matrix) {
+        // Rows of floats, each a vector of its own.
+        add(holdings.matrices > 1 ? "matrices" : "matrix", double(std::max<std::size_t>(holdings.matrices, 1)) * n * (4 * n + 48));
+        if (holdings.clustering) add("clustering", 2 * n * n + 64 * n);
+        // The percentile's copy of the values with the raster, then the raster with its PNG.
+        if (holdings.heatMap) add("heat map", 3 * n * n);
+    }
+    return estimate;
+}
+
+std::string resourceProblem(SimilarityMethod method, const SimilaritySettings& s, std::size_t structures, bool matrix,
+                            unsigned threads, double limitBytes, const RunHoldings& holdings) {
+    const MemoryEstimate estimate = memoryEstimate(method, s, structures, matrix, threads, holdings);
+    if (estimate.bytes <= limitBytes) return std::string();
+    const double step = float(s.step);
+    std::string grid = std::to_string(static_cast<long long>(std::floor(std::trunc(s.to) / step) + 1)) + " samples";
+    if (method == SimilarityMethod::DistanceAngle)
+        grid = "a grid of " + std::to_string(static_cast<long long>(std::floor(std::trunc(s.to) / step) + 1)) + " x " +
+               std::to_string(static_cast<long long>(std::floor(70 / step) + 1));
+    return "these settings need about " + gigabytes(estimate.bytes) + " (" + grid + " per structure" +
            (matrix ? ", and the " + std::to_string(structures) + " x " + std::to_string(structures) + " matrix" : "") +
-           "), more than the " + gigabytes(limitBytes) + " this machine allows";
+           "; " + estimate.parts + "), more than the " + gigabytes(limitBytes) + " this machine allows";
 }
 
 

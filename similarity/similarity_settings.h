@@ -49,12 +49,31 @@ std::string validateSettings(SimilarityMethod method, const SimilaritySettings& 
 // these settings uses.
 std::size_t comparedSampleCount(SimilarityMethod method, const SimilaritySettings& settings);
 
-// Whether a run of `structures` structures with these settings fits in
-// `limitBytes`: empty when it does, else a sentence with the estimate and the
-// limit. The estimate counts the fingerprints kept (their compared samples, in
-// single precision), one fingerprint being built on each thread, the matrix
-// and the clustering's working triangle when `matrix` is true.
+// What a run holds at its peak besides one method's fingerprints and their
+// Gram blocks, for the memory estimate.
+struct RunHoldings {
+    double residentBytes = 0;    // held already: the program and the structures read
+    std::size_t matrices = 1;    // matrices held at once (one per method when every method runs)
+    bool clustering = true;      // the dendrogram's working triangle
+    bool heatMap = false;        // a heat map made from the matrix (its raster and PNG)
+};
+
+// The peak memory of a run of `structures` structures, in bytes, with what it
+// is made of ("fingerprints 12 MB, matrix 900 MB, ..."): the fingerprints
+// (held twice while they are made), one being built on each thread, each
+// thread's Gram blocks in double precision, and with `matrix` the matrices,
+// the clustering's triangle and a heat map. Text and CSV outputs are
+// written a row at a time and add nothing.
+struct MemoryEstimate {
+    double bytes = 0;
+    std::string parts;
+};
+MemoryEstimate memoryEstimate(SimilarityMethod method, const SimilaritySettings& settings, std::size_t structures,
+                              bool matrix, unsigned threads, const RunHoldings& holdings = {});
+
+// Whether such a run fits in `limitBytes`: empty when it does, else a
+// sentence with the estimate and the limit.
 std::string resourceProblem(SimilarityMethod method, const SimilaritySettings& settings, std::size_t structures,
-                            bool matrix, unsigned threads, double limitBytes);
+                            bool matrix, unsigned threads, double limitBytes, const RunHoldings& holdings = {});
 
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +161,62 @@ TEST(CliLargeRuns, AllMethodsAndRefusals) {
         EXPECT_EQ(r.status, c.status) << c.message;
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
     }
+}
+
+// The estimate a run makes of its memory (in its log) bounds its real peak,
+// outputs included; a run that cannot fit is refused before it starts.
+TEST(CliLargeRuns, MemoryEstimateBoundsThePeakAndRefusesWhatCannotFit) {
+    const SimilaritySettings defaults = methodInfo(SimilarityMethod::PdfModified).defaults;
+    // 50,000 structures want a 10 GB matrix and more for its clustering and heat map.
+    RunHoldings holdings;
+    holdings.heatMap = true;
+    const std::string refused = resourceProblem(SimilarityMethod::PdfModified, defaults, 50000, true, 2, 19e9, holdings);
+    EXPECT_NE(refused.find("50000 x 50000 matrix"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("heat map"), std::string::npos) << refused;
+    EXPECT_EQ(resourceProblem(SimilarityMethod::PdfModified, defaults, 50000, false, 2, 19e9, holdings), "");
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' shadow memory is no part of the estimate";
+#else
+    ScratchDirectory dir;
+    std::filesystem::create_directory("set");
+    for (int i = 0; i < 2000; ++i) {
+        const double a = 4 + 0.001 * i;
+        std::ofstream(std::string("set/s") + std::to_string(i) + ".cif")
+            << "data_t\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a " << a << "\n_cell_length_b "
+            << 1.1 * a << "\n_cell_length_c " << 1.2 * a
+            << "\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n_atom_site_label\n"
+               "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+               "Na1 Na 0 0 0\nCl1 Cl 0.5 " << 0.4 + 0.0001 * i << " 0.5\n";
+    }
+    for (const std::vector<const char*>& outputs :
+         {std::vector<const char*>{}, std::vector<const char*>{"--csv", "m.csv", "--heatmap", "h.svg", "--npy", "m.npy"}}) {
+        std::filesystem::remove("run.log");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::vector<const char*> argv{TESSARA_CLI, "compare", "set", "--log", "run.log"};
+            argv.insert(argv.end(), outputs.begin(), outputs.end());
+            argv.push_back(nullptr);
+            execv(TESSARA_CLI, const_cast<char* const*>(argv.data()));
+            _exit(127);
+        }
+        int status = 0;
+        struct rusage usage {};
+        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string log = fileBytes("run.log");
+        const std::size_t at = log.find("memory estimate (pdf-modified): ");
+        ASSERT_NE(at, std::string::npos) << log;
+        double estimate = std::stod(log.substr(at + 32));
+        if (log.compare(at + 32 + log.substr(at + 32).find(' ') + 1, 2, "GB") == 0) estimate *= 1000;
+        const double peak = double(usage.ru_maxrss) / 1000;  // kB to MB
+        EXPECT_LE(peak, 1.3 * estimate) << outputs.size() << " output options: estimate " << estimate << " MB";
+        EXPECT_GE(peak, 0.3 * estimate) << "an estimate far above the peak refuses runs that fit";
+    }
+#endif
 }
 
 TEST(CliLargeRuns, InterruptStopsWithinASecondAndWritesNothing) {

@@ -35,6 +35,8 @@ check() {
         >out.txt 2>err.txt; echo $? >status)
     # mpirun adds its own block about ranks that ended with a non-zero status.
     sed -i '/^------/,$d' "$dir/err.txt"
+    # The memory estimate counts what the process holds, MPI's own memory too.
+    for log in "$work/plain/run.log" "$dir/run.log"; do [ -f "$log" ] && sed -i '/^memory estimate/d' "$log"; done
     if diff -r "$work/plain" "$dir" >"$work/diff.txt"; then
       echo "ok   $name, $ranks rank(s)"
     else
