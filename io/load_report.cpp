@@ -1,5 +1,9 @@
 #include "io/load_report.h"
 
+#include <algorithm>
+
+#include "io/read_budget.h"
+
 LoadReport makeLoadReport(const std::string& fileName, const std::string& path, const CrystalStructure& structure,
                           const ReadNotes& notes) {
     LoadReport report;
@@ -14,6 +18,14 @@ LoadReport makeLoadReport(const std::string& fileName, const std::string& path, 
     report.atomCount = structure.originalAtoms().size();
     report.problems = notes.problems;
     report.siteLines = notes.siteLines;
+    // Checked before anything expands the cell, which would take the memory.
+    const std::size_t operations = std::max<std::size_t>(1, structure.symmetryOperations().size());
+    if (!report.refused && report.atomCount > readBudget().cellAtoms / operations) {
+        report.refused = true;
+        report.problems.push_back(std::to_string(report.atomCount) + " atoms and " + std::to_string(operations) +
+                                  " symmetry operations make a cell of more than the " +
+                                  std::to_string(readBudget().cellAtoms) + " atoms a structure may hold; the file is left out");
+    }
     return report;
 }
 

@@ -10,6 +10,9 @@ struct ReadBudget {
     std::size_t textFieldBytes = std::size_t(64) << 20;  // one CIF text field
     std::size_t loopValues = 20000000;                   // values of one CIF loop
     std::size_t instructionBytes = std::size_t(16) << 20;  // one SHELX instruction with its continuations
+    // Atoms the cell may hold, counted as the file's atoms times its operations
+    // (an upper bound, before special positions): about 1 kB each once expanded.
+    std::size_t cellAtoms = 2000000;
 };
 
 // The budget in force (tests lower it to reach the bounds with small files).

@@ -27,6 +27,7 @@ TEST(ReadBudget, FilesBeyondTheBoundsFailWithTheirReason) {
     small.textFieldBytes = 1000;
     small.loopValues = 100;
     small.instructionBytes = 1000;
+    small.cellAtoms = 100;
     setReadBudget(small);
 
     std::ofstream("good.cif") << header << atoms;
@@ -39,13 +40,19 @@ TEST(ReadBudget, FilesBeyondTheBoundsFailWithTheirReason) {
     std::string shelx = "TITL x\nCELL 1 5 5 5 90 90 90\nSFAC Na\nREM2";
     for (int i = 0; i < 200; ++i) shelx += " continued =\n";
     std::ofstream("long.res") << shelx << "Na1 1 0 0 0 11\nEND\n";
+    // 2 atoms and 192 operations could make 384 atoms: over the bound before any is made.
+    std::ofstream("cubic.cif") << "data_x\n_symmetry_space_group_name_H-M 'F m -3 m'\n_cell_length_a 5.6\n"
+                                  "_cell_length_b 5.6\n_cell_length_c 5.6\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+                                  "_cell_angle_gamma 90\n" << atoms;
 
     const struct {
         const char* file;
         const char* reason;
     } cases[] = {{"field.cif", "field.cif: a text field longer than 0 MB (never closed?); the file is left out"},
                  {"loop.cif", "loop.cif: a loop of more than 100 values; the file is left out"},
-                 {"long.res", "long.res: an instruction continued ('=') past 0 MB; the file is left out"}};
+                 {"long.res", "long.res: an instruction continued ('=') past 0 MB; the file is left out"},
+                 {"cubic.cif", "cubic.cif: 2 atoms and 192 symmetry operations make a cell of more than the 100 atoms "
+                               "a structure may hold; the file is left out"}};
     for (const auto& c : cases) {
         const std::vector<LoadedFile> files = loadStructureFiles(c.file);
         ASSERT_EQ(files.size(), 1u) << c.file;
