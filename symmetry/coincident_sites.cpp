@@ -5,25 +5,26 @@
 #include <cmath>
 #include <map>
 #include <numeric>
-#include <set>
 
 #include "model/union_find.h"
 
 namespace {
 
-constexpr int maxBinsPerAxis = 32;
-
-// Bins per axis no narrower than the tolerance, so that coincident atoms lie
-// in the same or in neighbouring bins (periodically); 0 for a degenerate cell.
-std::array<int, 3> binsPerAxis(const UnitCell& cell, double tolerance) {
+// Bins per axis no narrower than twice the tolerance, so that coincident
+// atoms lie in the same or in neighbouring bins (periodically), and about one
+// bin for every two atoms, so that a bin holds a few atoms whatever the cell
+// (a small structure zeroes a small table); 0 for a degenerate cell.
+std::array<int, 3> binsPerAxis(const UnitCell& cell, double tolerance, std::size_t atoms) {
     const std::array<double, 3> spacings = latticePlaneSpacings(cell);
-    std::array<int, 3> bins{};
-    for (int k = 0; k < 3; ++k) {
-        const double spacing = spacings[k];
+    for (double spacing : spacings)
         if (!std::isfinite(spacing) || spacing <= 0) return {0, 0, 0};
-        bins[k] = static_cast<int>(std::clamp(std::floor(spacing / (2 * tolerance)), 1.0,
-                                              double(maxBinsPerAxis)));
-    }
+    const double wanted = std::max(1.0, double(atoms) / 2);
+    const double perLength = std::cbrt(wanted / (spacings[0] * spacings[1] * spacings[2]));
+    std::array<int, 3> bins{};
+    for (int k = 0; k < 3; ++k)
+        bins[k] = static_cast<int>(std::clamp(std::min(std::ceil(spacings[k] * perLength),
+                                                       std::floor(spacings[k] / (2 * tolerance))),
+                                              1.0, 1024.0));
     return bins;
 }
 
@@ -41,7 +42,7 @@ NearGroups nearCellAtomGroups(CrystalStructure& structure, double tolerance, boo
     groups.root.resize(cell.size());
     std::iota(groups.root.begin(), groups.root.end(), 0);
     groups.spread.assign(cell.size(), 0.0);
-    const std::array<int, 3> bins = binsPerAxis(structure.cell(), tolerance);
+    const std::array<int, 3> bins = binsPerAxis(structure.cell(), tolerance, cell.size());
     if (bins[0] == 0 || asymmetric.size() < 2) return groups;
 
     // The cell list is atom-major: each asymmetric atom's images in a run of its multiplicity.
@@ -70,15 +71,20 @@ NearGroups nearCellAtomGroups(CrystalStructure& structure, double tolerance, boo
 
     for (std::size_t i : order) {
         const int home[3] = {binOf(cell[i].x(), bins[0]), binOf(cell[i].y(), bins[1]), binOf(cell[i].z(), bins[2])};
-        std::set<std::size_t> neighbourBins;
+        // The 27 bins around, each once (fewer when an axis has under three bins).
+        std::array<std::size_t, 27> neighbourBins{};
+        std::size_t count = 0;
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dz = -1; dz <= 1; ++dz) {
                     const int b[3] = {(home[0] + dx + bins[0]) % bins[0], (home[1] + dy + bins[1]) % bins[1],
                                       (home[2] + dz + bins[2]) % bins[2]};
-                    neighbourBins.insert((std::size_t(b[0]) * bins[1] + b[1]) * bins[2] + b[2]);
+                    neighbourBins[count++] = (std::size_t(b[0]) * bins[1] + b[1]) * bins[2] + b[2];
                 }
-        for (std::size_t bin : neighbourBins)
+        std::sort(neighbourBins.begin(), neighbourBins.end());
+        const auto last = std::unique(neighbourBins.begin(), neighbourBins.end());
+        for (auto it = neighbourBins.begin(); it != last; ++it) {
+            const std::size_t bin = *it;
             for (std::size_t s = start[bin]; s < start[bin + 1]; ++s) {
                 const std::size_t j = sorted[s];
                 if (owner[j] <= owner[i]) continue;
@@ -93,6 +99,7 @@ NearGroups nearCellAtomGroups(CrystalStructure& structure, double tolerance, boo
                 const std::size_t low = std::min(a, b), high = std::max(a, b);
                 groups.spread[low] = std::max({groups.spread[low], groups.spread[high], d});
             }
+        }
     }
     for (std::size_t i = 0; i < cell.size(); ++i) groups.root[i] = sets.find(i);
     return groups;
