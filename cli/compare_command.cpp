@@ -15,6 +15,7 @@
 
 #include "cli/compare_backend.h"
 #include "cli/json_text.h"
+#include "cli/terminal_progress.h"
 #include "matching/confirmed_duplicates.h"
 #include "io/atomic_file.h"
 #include "io/run_log.h"
@@ -657,8 +658,11 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
     const std::vector<std::string>& files = inputs.files;
     for (const std::string& line : inputs.listing) err << line << "\n";
     std::size_t failed = inputs.listing.size();
-    std::vector<LoadedStructure> structures =
-        backend ? backend->load(files, err, failed) : loadAll(files, err, failed, progress.cancel);
+    std::vector<LoadedStructure> structures;
+    {
+        const TerminalProgress largeFiles(err);
+        structures = backend ? backend->load(files, err, failed) : loadAll(files, err, failed, progress.cancel);
+    }
     if (progress.cancel) {
         err << "stopped: nothing was written\n";
         return 130;

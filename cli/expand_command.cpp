@@ -1,5 +1,8 @@
 #include "cli/expand_command.h"
 
+#include "cli/terminal_progress.h"
+#include "model/work_progress.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
@@ -39,6 +42,7 @@ void printAtomJson(const AtomSite& atom, bool withMultiplicity, std::ostream& ou
 void printAtomsJson(const std::vector<AtomSite>& atoms, bool withMultiplicity, std::ostream& out) {
     out << "[";
     for (std::size_t i = 0; i < atoms.size(); ++i) {
+        reportWorkEvery(1 << 14, "writing atoms", i, atoms.size());
         out << (i ? ", " : "");
         printAtomJson(atoms[i], withMultiplicity, out);
     }
@@ -89,7 +93,9 @@ void printAtomsText(const std::vector<AtomSite>& atoms, bool withMultiplicity, s
         width[c] = minimum[c];
         for (const auto& row : rows) width[c] = std::max(width[c], row[c].size());
     }
-    for (const auto& row : rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        reportWorkEvery(1 << 14, "writing atoms", r, rows.size());
+        const auto& row = rows[r];
         out << "  ";
         for (std::size_t c = 0; c < row.size(); ++c) {
             const std::string pad(width[c] - row[c].size(), ' ');
@@ -144,6 +150,7 @@ int runExpandCommand(const std::vector<std::string>& args, std::ostream& out, st
         return 2;
     }
     const std::string& path = files.front();
+    const TerminalProgress progress(err);  // reading, expanding and writing 10^5 atoms take seconds
     LoadedFile file = loadStructureFile(path);
     const std::string problem = loadProblemLine(file.report);
     if (!file.report.opened || file.report.atomCount == 0) {

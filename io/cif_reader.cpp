@@ -12,6 +12,7 @@
 #include "io/input_file.h"
 #include "io/parse_float.h"
 #include "io/read_budget.h"
+#include "model/work_progress.h"
 #include "io/rhombohedral_axes.h"
 #include "io/run_log.h"
 #include "io/structure_reader.h"
@@ -269,6 +270,7 @@ private:
         take(cifTokens(restOfLoopLine));
         std::string line;
         while (lines_.next(line)) {
+            reportWorkEvery(1 << 16, "reading loop values", values.size(), 0);
             if (!line.empty() && line[0] == ';') {
                 inHeader = false;
                 values.push_back(readTextField(line, lines_, &overBudget_));

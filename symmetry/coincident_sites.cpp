@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "model/union_find.h"
+#include "model/work_progress.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ NearGroups nearCellAtomGroups(CrystalStructure& structure, double tolerance, boo
     std::vector<std::size_t> fill(start.begin(), start.end() - 1);
     for (std::size_t i : order) sorted[fill[key(cell[i])]++] = i;
 
-    for (std::size_t i : order) {
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        reportWorkEvery(1 << 15, "checking shared sites: atoms", n, order.size());
+        const std::size_t i = order[n];
         const int home[3] = {binOf(cell[i].x(), bins[0]), binOf(cell[i].y(), bins[1]), binOf(cell[i].z(), bins[2])};
         // The 27 bins around, each once (fewer when an axis has under three bins).
         std::array<std::size_t, 27> neighbourBins{};

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "model/crystal_structure.h"
+#include "model/work_progress.h"
 #include "symmetry/coincident_sites.h"
 
 namespace {
@@ -72,6 +73,7 @@ void CrystalStructure::expandAsymmetricUnit() {
     if (!cellAtoms_.empty()) resetDerivedAtoms();
     mergedImages_.assign(asymmetricAtoms_.size(), MergedImages{});
     for (std::size_t a = 0; a < asymmetricAtoms_.size(); ++a) {
+        reportWorkEvery(1 << 14, "expanding the cell: atoms", a, asymmetricAtoms_.size());
         AtomSite& atom = asymmetricAtoms_[a];
         // An atom on a special position is its own image under some operations:
         // those images are one atom. Files round coordinates (0.6667 for 2/3), so

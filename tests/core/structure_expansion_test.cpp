@@ -3,9 +3,14 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "model/crystal_structure.h"
+#include "model/work_progress.h"
+#include "symmetry/coincident_sites.h"
 
 namespace {
 
@@ -183,4 +188,31 @@ TEST(StructureExpansion, EmptyStructuresExpandToNothing) {
     EXPECT_TRUE(s.getCellAtoms().empty());
     EXPECT_TRUE(s.getImageAtomsCartesian().empty());
     EXPECT_TRUE(s.getAsymmetricAtoms().empty());
+}
+
+// A cell of many atoms says how far its expansion and shared-site check are,
+// in steps that only grow, towards the atom count.
+TEST(StructureExpansion, LargeCellsReportTheirProgress) {
+    CrystalStructure s;
+    s.setCell(200, 200, 200, 90, 90, 90);
+    s.setSpaceGroup("P 1");
+    const std::size_t n = 70000;
+    for (std::size_t i = 0; i < n; ++i)
+        s.addAtom(AtomSite(float(i % 41) / 41, float(i / 41 % 41) / 41, float(i / 1681) / 42, "C" + std::to_string(i),
+                           std::string("C")));
+    std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> reports;
+    setWorkProgress([&](const char* stage, std::size_t done, std::size_t total) { reports[stage].push_back({done, total}); });
+    coincidentSites(s);
+    setWorkProgress(nullptr);
+    for (const char* stage : {"expanding the cell: atoms", "checking shared sites: atoms"}) {
+        const auto& steps = reports[stage];
+        ASSERT_GE(steps.size(), 2u) << stage;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            EXPECT_EQ(steps[k].second, n) << stage;
+            EXPECT_LT(steps[k].first, n) << stage;
+            if (k > 0) {
+                EXPECT_GT(steps[k].first, steps[k - 1].first) << stage;
+            }
+        }
+    }
 }
