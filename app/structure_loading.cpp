@@ -38,5 +38,8 @@ void TessaraguiFrame::scanDirectory(wxString directory, wxString pattern) {
 void TessaraguiFrame::addLoadedFile(const LoadedFile& file) {
     const std::string problem = loadProblemLine(file.report);
     if (!problem.empty()) appendToCommandWindow(problem + "\n");
-    addStructure(file.structure);
+    LoadedStructure entry = file.structure;
+    // The entry stays listed; commands on it give the file's reason.
+    if (!loadSucceeded(file.report)) entry.unreadReason = loadFailureReason(file.report);
+    addStructure(std::move(entry));
 }

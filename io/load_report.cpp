@@ -33,9 +33,11 @@ bool loadSucceeded(const LoadReport& report) {
     return report.opened && !report.refused && report.spaceGroupRecognised && report.atomCount > 0;
 }
 
-std::string loadProblemLine(const LoadReport& report) {
+namespace {
+
+std::vector<std::string> reasonsOf(const LoadReport& report) {
     if (!report.opened)
-        return report.fileName + ": " + (report.problems.empty() ? std::string("cannot be opened") : report.problems.front());
+        return {report.problems.empty() ? std::string("cannot be opened") : report.problems.front()};
     std::vector<std::string> reasons;
     if (report.atomCount == 0 && !report.refused) reasons.push_back("no atoms read");
     if (!report.refused && !report.spaceGroupRecognised && (report.atomCount > 0 || !report.spaceGroupText.empty()))
@@ -43,6 +45,14 @@ std::string loadProblemLine(const LoadReport& report) {
                               ? std::string("no space group given")
                               : "space group \"" + report.spaceGroupText + "\" not recognised");
     reasons.insert(reasons.end(), report.problems.begin(), report.problems.end());
+    return reasons;
+}
+
+}  // namespace
+
+std::string loadProblemLine(const LoadReport& report) {
+    const std::vector<std::string> reasons = reasonsOf(report);
+    if (!report.opened) return report.fileName + ": " + reasons.front();
     std::string line;
     if (!reasons.empty()) {
         line = report.fileName + ":";
@@ -50,4 +60,10 @@ std::string loadProblemLine(const LoadReport& report) {
     }
     for (const std::string& site : report.siteLines) line += (line.empty() ? "" : "\n") + report.fileName + ": " + site;
     return line;
+}
+
+std::string loadFailureReason(const LoadReport& report) {
+    std::string text;
+    for (const std::string& reason : reasonsOf(report)) text += (text.empty() ? "" : "; ") + reason;
+    return text.empty() ? std::string("not read") : text;
 }

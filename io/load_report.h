@@ -28,3 +28,6 @@ bool loadSucceeded(const LoadReport& report);
 // problems, then a line "name: finding" for each site finding; empty for a
 // clean load.
 std::string loadProblemLine(const LoadReport& report);
+// Why a file that failed gave no structure, without its name ("binary data,
+// not a text file"; "no atoms read; no space group given").
+std::string loadFailureReason(const LoadReport& report);

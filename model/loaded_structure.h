@@ -17,4 +17,7 @@ public:
 
     std::string fileName;  // as listed or typed, without directory
     std::string filePath;  // as used to open the file; empty for "-dir" loads
+    // Why the file gave no structure, for an entry kept in a list although
+    // its file failed ("binary data, not a text file"); empty when it was read.
+    std::string unreadReason;
 };

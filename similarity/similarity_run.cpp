@@ -72,6 +72,11 @@ void describeByTriangles(const LoadedStructure& structure, const Parameters& p, 
 
 Described describe(const LoadedStructure& structure, int id, const Parameters& p) {
     Described out;
+    // An entry whose file failed is no structure: say the file's reason, not what its empty cell lacks.
+    if (!structure.unreadReason.empty()) {
+        out.problem = "not read (" + structure.unreadReason + "), so it has no fingerprint";
+        return out;
+    }
     RunLogCapture capture;
     const SimilarityMethodInfo& info = methodInfo(p.method);
     const std::string file = fingerPrintFileName(info.fileFormat, id);

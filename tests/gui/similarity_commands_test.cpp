@@ -212,3 +212,22 @@ TEST(SimilarityCommandsMany, AMatrixBeyond500StructuresIsANoteNotText) {
     ASSERT_FALSE(clusterWindows().empty());
     EXPECT_EQ(clusterWindows().back()->similarityMatrix().size(), 501u);
 }
+
+// A listed entry whose file failed (binary bytes) is named with its file's
+// reason when compared, never blamed on the empty cell it has.
+TEST(SimilarityCommandsUnread, AFailedFileGivesItsOwnReason) {
+    ScratchDirectory scratch;
+    writeSaltCifs(scratch.path());
+    std::ofstream(scratch.path() / "binary.cif", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    FrameUnderTest frame;
+    frame->scanDirectory(toWx(scratch.path().string()), "*.cif");
+    frame->refreshDataList();
+    ASSERT_EQ(frame->structures().size(), 4u);
+    const std::string before = commandText(*frame);
+    wxTEST_DIALOG(chooseMenu(*frame, methodInfo(SimilarityMethod::Histogram).menuId), SettingsAnswer(wxID_OK));
+    const std::string appended = appendedSince(*frame, before);
+    EXPECT_NE(appended.find("binary.cif: not read (binary data, not a text file), so it has no fingerprint\n"),
+              std::string::npos)
+        << appended;
+    EXPECT_EQ(appended.find("cell"), std::string::npos) << appended;
+}
