@@ -242,7 +242,18 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
 FileLoad loadFileForCompare(const std::string& file) {
     FileLoad load;
     RunLogCapture capture;
-    for (LoadedFile& loaded : loadStructureFiles(file)) {
+    std::vector<LoadedFile> files;
+    // A file that breaks its reader (memory, a bug) is one failed file, named,
+    // and the rest of the run goes on.
+    try {
+        files = loadStructureFiles(file);
+    } catch (const std::exception& e) {
+        load.lines.push_back(file + ": cannot be read: " + e.what() + " (left out)");
+        load.failed = 1;
+        load.logLines = capture.takeLines();
+        return load;
+    }
+    for (LoadedFile& loaded : files) {
         const std::string problem = loadProblemLine(loaded.report);
         if (!loadSucceeded(loaded.report)) {
             load.lines.push_back((problem.empty() ? loaded.report.fileName + ": cannot be read" : problem) + " (left out)");
