@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev                # gzip-compressed structure files
   libexpat1-dev             # FOX XML files, read element by element
   libsymspg-dev             # primitive cells and reduced bases for structure matching
+  gemmi-dev                 # X-ray form factors (International Tables coefficients) for powder patterns
   pybind11-dev python3-dev  # the Python module
   libopenmpi-dev openmpi-bin  # tessara-cli compare over MPI ranks
   python3-numpy python3-pytest  # its tests

@@ -19,6 +19,7 @@ float fromSums(double aa, double bb, double ab, MeasureForm form) {
         case MeasureForm::Ratio: return static_cast<float>(std::sqrt(std::fabs(difference / ab)));
         case MeasureForm::Signed: return static_cast<float>(std::sqrt(difference / std::sqrt(aa * bb)));
         case MeasureForm::Field: return static_cast<float>(std::sqrt(difference / ab));
+        case MeasureForm::Cosine: return static_cast<float>(1 - ab / std::sqrt(aa * bb));
     }
     return 0;
 }
@@ -44,6 +45,12 @@ float directMeasure(const float* a, const float* b, std::size_t length, MeasureF
         case MeasureForm::Ratio: return static_cast<float>(std::sqrt(std::fabs(difference / ab)));
         case MeasureForm::Signed: return static_cast<float>(std::sqrt(difference / std::sqrt(aa * bb)));
         case MeasureForm::Field: return static_cast<float>(std::sqrt(difference / ab));
+        case MeasureForm::Cosine: {
+            // 2·sqrt(aa·bb)·(1 − cos) = |a − b|² − (|a| − |b|)²: no cancellation for close rows,
+            // and exactly 0 for identical ones.
+            const double gap = std::sqrt(aa) - std::sqrt(bb), norms = std::sqrt(aa * bb);
+            return static_cast<float>(std::max(0.0, (difference - gap * gap) / (2 * norms)));
+        }
     }
     return 0;
 }

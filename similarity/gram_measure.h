@@ -9,7 +9,8 @@
 //   Ratio        sqrt(|(aa + bb − 2ab) / ab|)          the 1-D measure
 //   Signed       sqrt((aa + bb − 2ab) / sqrt(aa·bb))    G(r), which changes sign
 //   Field        sqrt((aa + bb − 2ab) / ab)             the 2-D distance-angle measure
-enum class MeasureForm { Ratio, Signed, Field };
+//   Cosine       1 − ab / sqrt(aa·bb)                   powder patterns (de Gelder)
+enum class MeasureForm { Ratio, Signed, Field, Cosine };
 
 // n fingerprints of one length, each cut to its compared samples, row-major
 // in single precision (a 2-D field is one long row).
