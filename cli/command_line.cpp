@@ -9,6 +9,7 @@
 #include "cli/compare_command.h"
 #include "cli/expand_command.h"
 #include "cli/match_command.h"
+#include "cli/pattern_command.h"
 #include "cli/spacegroup_command.h"
 
 namespace {
@@ -23,6 +24,7 @@ const char* const usage =
     "  expand FILE [--json]       read a CIF or FOX file and list its unit-cell content\n"
     "  compare [options] PATH...  similarity matrix and cluster diagram of many structures\n"
     "  match A B [options]        whether two structures are the same crystal, in angstrom\n"
+    "  pattern FILE... [options]  simulated X-ray powder patterns, as columns and as SVG\n"
     "\n"
     "Options of every command:\n"
     "  --log FILE   append the run log (what each read and each method did) to FILE;\n"
@@ -71,6 +73,7 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (command == "expand") return runExpandCommand(rest, out, err);
     if (command == "compare") return runCompareCommand(rest, out, err);
     if (command == "match") return runMatchCommand(rest, out, err);
+    if (command == "pattern") return runPatternCommand(rest, out, err);
     err << "unknown command: " << command << "\n\n" << usage;
     return 2;
 }

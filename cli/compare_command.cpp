@@ -15,6 +15,7 @@
 
 #include "cli/compare_backend.h"
 #include "cli/json_text.h"
+#include "cli/powder_options.h"
 #include "cli/terminal_progress.h"
 #include "matching/confirmed_duplicates.h"
 #include "io/atomic_file.h"
@@ -52,7 +53,8 @@ const char* const usage =
     "  distance-angle   perimeter and mean angle of atom triangles\n"
     "  histogram        distance histogram\n"
     "  cumulative       cumulative distance histogram\n"
-    "  all              the five above in one run, one block (or JSON object) each;\n"
+    "  powder           X-ray powder patterns, de Gelder's weighted cross-correlation\n"
+    "  all              the six above in one run, one block (or JSON object) each;\n"
     "                   output files get the method's name before their extension\n"
     "\n"
     "Options (defaults are those of the method):\n"
@@ -98,6 +100,11 @@ const char* const usage =
     "refused or no structure could be read (or with --strict any file), 2 for a\n"
     "usage error.\n";
 
+std::string usageText() {
+    return std::string(usage) + "\nPowder patterns (--method powder; the distance options do not apply):\n" +
+           powderOptionsUsage;
+}
+
 struct Request {
     SimilarityMethod method = SimilarityMethod::PdfModified;
     bool allMethods = false;
@@ -141,7 +148,7 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
         } else if (args[i] == "--method" && i + 1 < args.size() && methodFromName(args[i + 1], request.method)) {
             ++i;
         } else if (args[i] == "--method") {
-            return "--method takes one of pdf-modified, pdf, distance-angle, histogram, cumulative, all";
+            return "--method takes one of pdf-modified, pdf, distance-angle, histogram, cumulative, powder, all";
         }
     }
     request.settings = methodInfo(request.method).defaults;
@@ -154,7 +161,8 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
             return std::string();
         };
         std::string problem;
-        if (arg == "--method") ++i;
+        if (readPowderOption(args, i, s.powder, problem)) {
+        } else if (arg == "--method") ++i;
         else if (arg == "--from") problem = value(s.from);
         else if (arg == "--to") problem = value(s.to);
         else if (arg == "--step") problem = value(s.step);
@@ -226,9 +234,17 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
         return "--no-matrix cannot write the matrix or its pictures (--csv, --npy, --dendrogram, --heatmap)";
     for (const std::string& arg : args)
         if (request.allMethods && (arg == "--step" || arg == "--peak-width" || arg == "--weights" ||
-                                   arg == "--no-weights" || arg == "--optimize"))
+                                   arg == "--no-weights" || arg == "--optimize" || isPowderOption(arg)))
             return arg + " belongs to one method; with --method all every method keeps its defaults";
     if (request.allMethods) return std::string();
+    const bool powder = request.method == SimilarityMethod::Powder;
+    for (const std::string& arg : args) {
+        if (isPowderOption(arg) && !powder) return arg + " applies to --method powder only";
+        if (powder && (arg == "--from" || arg == "--to" || arg == "--step" || arg == "--peak-width" ||
+                       arg == "--hydrogens"))
+            return arg + " belongs to the interatomic-distance methods; the powder pattern takes --two-theta-min, "
+                         "--two-theta-max and --two-theta-step (and counts every atom)";
+    }
     for (const std::string& arg : args) {
         if ((arg == "--weights" || arg == "--no-weights") && !histogram)
             return arg + " applies to the histogram methods only";
@@ -376,7 +392,23 @@ void printJson(SimilarityMethod method, const SimilaritySettings& s, const Reque
     const SimilarityMethodInfo& info = methodInfo(method);
     const Clustering& clustering = result.clustering;
     out << "{\"method\": " << jsonString(info.name) << ", \"title\": " << jsonString(info.title)
-        << ", \"settings\": {\"from\": " << jsonNumber(float(s.from)) << ", \"to\": " << jsonNumber(float(s.to))
+        << ", \"settings\": {";
+    if (method == SimilarityMethod::Powder) {
+        const PowderSettings& p = s.powder;
+        out << "\"wavelength\": " << jsonNumber(float(p.wavelength)) << ", \"two_theta_min\": "
+            << jsonNumber(float(p.twoThetaMin)) << ", \"two_theta_max\": " << jsonNumber(float(p.twoThetaMax))
+            << ", \"two_theta_step\": " << jsonNumber(float(p.step)) << ", \"fwhm\": "
+            << (p.caglioti ? std::string("null") : jsonNumber(float(p.fwhm))) << ", \"caglioti\": "
+            << (p.caglioti ? "[" + jsonNumber(float(p.u)) + ", " + jsonNumber(float(p.v)) + ", " +
+                                 jsonNumber(float(p.w)) + "]"
+                           : std::string("null"))
+            << ", \"pseudo_voigt\": " << (p.shape == PeakShape::PseudoVoigt ? jsonNumber(float(p.eta)) : "null")
+            << ", \"b\": " << jsonNumber(float(p.b)) << ", \"monochromator\": " << jsonNumber(float(p.monochromator))
+            << ", \"alpha2\": " << jsonNumber(float(p.alpha2Ratio)) << ", \"zero_shift\": "
+            << jsonNumber(float(p.zeroShift)) << ", \"triangle\": " << jsonNumber(float(p.triangleWidth))
+            << ", \"write_fingerprints\": " << (s.writeFingerPrints ? "true" : "false") << "}, \"structures\": [";
+    } else {
+    out << "\"from\": " << jsonNumber(float(s.from)) << ", \"to\": " << jsonNumber(float(s.to))
         << ", \"step\": " << jsonNumber(float(s.step));
     if (usesGaussian(method)) out << ", \"peak_width\": " << jsonNumber(float(s.peakWidth));
     out << ", \"include_hydrogens\": " << (s.includeHydrogens ? "true" : "false");
@@ -384,6 +416,7 @@ void printJson(SimilarityMethod method, const SimilaritySettings& s, const Reque
         out << ", \"weights\": " << (s.methodOption ? "true" : "false");
     if (method == SimilarityMethod::Pdf) out << ", \"optimize\": " << (s.methodOption ? "true" : "false");
     out << ", \"write_fingerprints\": " << (s.writeFingerPrints ? "true" : "false") << "}, \"structures\": [";
+    }
     for (std::size_t i = 0; i < structures.size(); ++i)
         out << (i ? ", " : "") << "{\"id\": " << structures[i].id() << ", \"file\": " << jsonString(structures[i].filePath)
             << "}";
@@ -643,13 +676,13 @@ RunInputs resolveInputs(Request& request) {
 int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     for (const std::string& arg : args)
         if (arg == "--help" || arg == "-h") {
-            out << usage;
+            out << usageText();
             return 0;
         }
     Request request;
     const std::string problem = parseArguments(args, request);
     if (!problem.empty()) {
-        err << problem << "\n\n" << usage;
+        err << problem << "\n\n" << usageText();
         return 2;
     }
     // Ctrl-C (or SIGTERM) stops the run; nothing is printed or written after it.
@@ -684,8 +717,8 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
     std::vector<SimilarityMethod> methods{request.method};
     if (request.allMethods)
-        methods = {SimilarityMethod::PdfModified, SimilarityMethod::Pdf, SimilarityMethod::DistanceAngle,
-                   SimilarityMethod::Histogram, SimilarityMethod::Cumulative};
+        methods = {SimilarityMethod::PdfModified, SimilarityMethod::Pdf,       SimilarityMethod::DistanceAngle,
+                   SimilarityMethod::Histogram,   SimilarityMethod::Cumulative, SimilarityMethod::Powder};
     for (SimilarityMethod method : methods) {
         const SimilaritySettings settings = settingsFor(request, method);
         const std::string refused = validateSettings(method, settings);

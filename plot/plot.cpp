@@ -126,6 +126,17 @@ void writePlotSvg(const Plot& plot, const std::string& title, const ByteSink& si
                    "\" text-anchor=\"" + anchor + "\"";
             if (t->vertical) svg += " transform=\"rotate(-90 " + number(t->x) + " " + number(t->y) + ")\"";
             svg += ">" + escaped(t->text) + "</text>\n";
+        } else if (const auto* path = std::get_if<PlotPath>(&item)) {
+            svg += "<polyline fill=\"none\" stroke=\"" + colour(path->colour) + "\" stroke-width=\"" +
+                   number(path->width) + "\" points=\"";
+            for (std::size_t k = 0; k < path->points.size(); ++k) {
+                svg += (k ? " " : "") + number(path->points[k].first) + "," + number(path->points[k].second);
+                if (svg.size() > (1u << 16)) {
+                    sink(svg.data(), svg.size());
+                    svg.clear();
+                }
+            }
+            svg += "\"/>\n";
         } else if (const auto* image = std::get_if<PlotImage>(&item)) {
             svg += "<image x=\"" + number(image->x) + "\" y=\"" + number(image->y) + "\" width=\"" +
                    number(image->width) + "\" height=\"" + number(image->height) +

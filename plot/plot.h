@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -42,9 +43,16 @@ struct PlotImage {
     std::vector<std::uint8_t> indices;
 };
 
+// A line through many points, for curves.
+struct PlotPath {
+    std::vector<std::pair<double, double>> points;
+    Rgb colour;
+    double width;
+};
+
 struct Plot {
     double width = 0, height = 0;
-    std::vector<std::variant<PlotLine, PlotBox, PlotText, PlotImage>> items;
+    std::vector<std::variant<PlotLine, PlotBox, PlotText, PlotImage, PlotPath>> items;
 };
 
 // The box a text takes, estimated from its length (an average glyph is 0.6 of

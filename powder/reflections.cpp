@@ -125,6 +125,11 @@ ReflectionList powderReflections(CrystalStructure& structure, const PowderSettin
     std::sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) {
         return a.d != b.d ? a.d > b.d : std::tie(a.h, a.k, a.l) > std::tie(b.h, b.k, b.l);
     });
+    // Reflections absent by symmetry (or a supercell's extra ones) come out as
+    // rounding noise, some 1e-30 of F(000)²: they are not reflections at all.
+    double f000 = 0;
+    for (const Scatterer& atom : atoms) f000 += atom.occupancy * atom.element;
+    const double absent = 1e-12 * f000 * f000;
     // One reflection per spacing: equivalents differ in d only by rounding.
     for (std::size_t first = 0; first < raw.size();) {
         std::size_t end = first + 1;
@@ -145,7 +150,7 @@ ReflectionList powderReflections(CrystalStructure& structure, const PowderSettin
         r.twoTheta = degrees(2 * std::asin(wavelength / (2 * r.d)));
         r.squaredF = sum / double(end - first);
         r.intensity = sum * lorentzPolarisation(r.twoTheta, settings.monochromator);
-        out.reflections.push_back(r);
+        if (r.squaredF > absent) out.reflections.push_back(r);
         first = end;
     }
     return out;

@@ -25,7 +25,7 @@ struct ReflectionList {
     std::string problem;                  // why there are none: no usable cell, an element without form factors
 };
 
-// The reflections within a 2θ range, from the structure's cell
+// The reflections within a 2θ range (those absent by symmetry left out), from the structure's cell
 // atoms with their occupancies, each scattering with its element's X-ray form
 // factor and the settings' B.
 // Reflections from `lowTwoTheta` to `highTwoTheta` for `wavelength`.

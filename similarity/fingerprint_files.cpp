@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "io/atomic_file.h"
+#include "powder/powder_pattern.h"
 
 namespace {
 
@@ -80,4 +81,11 @@ std::string fingerPrintFileName(const char* format, int id) {
     char name[256];
     std::snprintf(name, sizeof name, format, id);
     return name;
+}
+
+std::string writePatternFile(const std::string& name, const PowderPattern& pattern, OutputBatch* batch) {
+    TextBuffer text;
+    for (std::size_t j = 0; j < pattern.intensity.size(); ++j)
+        text.add("%0.4f %0.4f\n", pattern.twoThetaMin + double(j) * pattern.step, pattern.intensity[j]);
+    return text.writeTo(name, batch);
 }

@@ -27,5 +27,9 @@ std::string writeHistogramFile(const std::string& name, const std::vector<float>
 std::string writeCumulativeHistogramFile(const std::string& name, const std::vector<float>& bins, float binWidth,
                   OutputBatch* batch = nullptr);
 
+// A powder pattern: "%0.4f %0.4f" per point, 2θ and intensity (largest 100).
+struct PowderPattern;
+std::string writePatternFile(const std::string& name, const PowderPattern& pattern, OutputBatch* batch = nullptr);
+
 // The file name of structure `id` for a name format such as "FP%d.txt".
 std::string fingerPrintFileName(const char* format, int id);

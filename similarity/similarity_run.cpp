@@ -20,6 +20,7 @@
 #include "similarity/parallel_for.h"
 #include "similarity/pdf_fingerprint.h"
 #include "similarity/stop_request.h"
+#include "powder/powder_pattern.h"
 
 namespace {
 
@@ -127,6 +128,17 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
         case SimilarityMethod::DistanceAngle:
             describeByTriangles(structure, p, write ? file : std::string(), out);
             break;
+        case SimilarityMethod::Powder: {
+            // A copy: the pattern reads the cell atoms, which expands the structure.
+            LoadedStructure copy = structure;
+            const PowderPattern pattern = simulatePowderPattern(copy, p.settings.powder);
+            out.problem = pattern.problem;
+            if (pattern.problem.empty()) {
+                out.curve = movingSum(pattern.intensity, deGelderPoints(p.settings.powder));
+                if (write) out.writeFailure = writePatternFile(file, pattern, p.files);
+            }
+            break;
+        }
     }
     out.logLines = capture.takeLines();
     return out;
@@ -153,7 +165,9 @@ namespace {
 
 // The compared samples of one described structure, appended to `rows`.
 void appendSamples(const Described& d, const Parameters& p, std::vector<float>& rows) {
-    if (p.method == SimilarityMethod::DistanceAngle) {
+    if (p.method == SimilarityMethod::Powder) {
+        rows.insert(rows.end(), d.curve.begin(), d.curve.end());
+    } else if (p.method == SimilarityMethod::DistanceAngle) {
         std::size_t first, end;
         comparedRows(d.field.size(), p.settings.from, p.settings.to, p.settings.step, first, end);
         for (std::size_t r = first; r < end; ++r) rows.insert(rows.end(), d.field[r].begin(), d.field[r].end());
@@ -186,6 +200,7 @@ MeasureForm measureForm(SimilarityMethod method) {
     switch (method) {
         case SimilarityMethod::Pdf: return MeasureForm::Signed;
         case SimilarityMethod::DistanceAngle: return MeasureForm::Field;
+        case SimilarityMethod::Powder: return MeasureForm::Cosine;
         default: return MeasureForm::Ratio;
     }
 }
@@ -221,7 +236,10 @@ FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structure
         if (d.problem.empty() &&
             std::all_of(set.rows.values.begin() + static_cast<std::ptrdiff_t>(first), set.rows.values.end(),
                         [](float v) { return v == 0; }))
-            d.problem = p.method == SimilarityMethod::DistanceAngle
+            d.problem = p.method == SimilarityMethod::Powder
+                            ? "no reflection lies within the 2-theta range, so the pattern is empty and distances "
+                              "to it are undefined; widen the range"
+                        : p.method == SimilarityMethod::DistanceAngle
                             ? "no triangle of atoms has a perimeter within the compared range, so the fingerprint "
                               "is empty and distances to it are undefined; raise 'to'"
                             : "no pair of atoms lies within the compared range, so the fingerprint is empty and "

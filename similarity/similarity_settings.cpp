@@ -9,6 +9,7 @@
 
 #include "geometry/work_budget.h"
 #include "similarity/distance_angle_field.h"
+#include "powder/powder_pattern.h"
 #include "similarity/gram_measure.h"
 #include "similarity/field_measure.h"
 #include "similarity/fingerprint_comparison.h"
@@ -24,7 +25,7 @@ SimilaritySettings defaults(double step, double peakWidth, bool methodOption) {
     return s;
 }
 
-const std::array<SimilarityMethodInfo, 5> methods = {{
+const std::array<SimilarityMethodInfo, 6> methods = {{
     {SimilarityMethod::PdfModified, "pdf-modified", "&Compute PDF-modified similarity", 104, "FingerPrint similarity",
      "FP%d.txt", SettingsKind::Profile, defaults(0.01, 0.1, true)},
     {SimilarityMethod::Pdf, "pdf", "&Compute PDF similarity", 105, "PDF similarity", "PDF%d.txt", SettingsKind::Pdf,
@@ -35,6 +36,8 @@ const std::array<SimilarityMethodInfo, 5> methods = {{
      "FP%d.txt", SettingsKind::Histogram, defaults(0.2, -1.0, true)},
     {SimilarityMethod::Cumulative, "cumulative", "&Compute cumulative distance-histogram similarity", 109,
      "Cumulative histogram similarity", "FP%d.txt", SettingsKind::Histogram, defaults(0.2, -1.0, true)},
+    {SimilarityMethod::Powder, "powder", "&Compute powder-pattern similarity", 117, "Powder pattern similarity",
+     "XRD%d.txt", SettingsKind::Powder, SimilaritySettings{}},
 }};
 
 }  // namespace
@@ -75,6 +78,9 @@ double halfHeightWidth(double peakWidth) { return 2 * std::sqrt(std::log(2.0) * 
 }  // namespace
 
 std::size_t comparedSampleCount(SimilarityMethod method, const SimilaritySettings& s) {
+    // The moving sums of the pattern: every window that overlaps the grid.
+    if (method == SimilarityMethod::Powder)
+        return validatePowderSettings(s.powder).empty() ? powderGridSize(s.powder) + deGelderPoints(s.powder) - 1 : 0;
     const int radius = static_cast<int>(std::trunc(std::min(s.to, 1000.0)));
     std::size_t first = 0, end = 0;
     if (method == SimilarityMethod::DistanceAngle) {
@@ -88,6 +94,7 @@ std::size_t comparedSampleCount(SimilarityMethod method, const SimilaritySetting
 }
 
 std::string validateSettings(SimilarityMethod method, const SimilaritySettings& s) {
+    if (method == SimilarityMethod::Powder) return validatePowderSettings(s.powder);
     if (!std::isfinite(s.from) || !std::isfinite(s.to)) return "the range must be given by two numbers";
     if (!(s.step > 0) || !std::isfinite(s.step)) return "the step must be a positive number";
     if (usesGaussian(method) && (!(s.peakWidth > 0) || !std::isfinite(s.peakWidth)))
@@ -151,6 +158,9 @@ MemoryEstimate memoryEstimate(SimilarityMethod method, const SimilaritySettings&
         const double columns = std::floor(70 / step) + 1;
         building = 12 * samples * columns;
         samples *= columns;
+    } else if (method == SimilarityMethod::Powder) {
+        samples = double(comparedSampleCount(method, s));
+        building = 24 * samples;  // the pattern in double precision and its moving sums
     }
     const double n = double(structures);
     const double workers = double(std::max(1u, threads ? threads : std::thread::hardware_concurrency()));

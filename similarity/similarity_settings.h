@@ -4,9 +4,10 @@
 #include <string>
 
 #include "geometry/work_budget.h"
+#include "powder/powder_settings.h"
 
 // Which controls the settings dialog shows for a method.
-enum class SettingsKind { Profile = 0, Histogram = 1, Pdf = 2 };
+enum class SettingsKind { Profile = 0, Histogram = 1, Pdf = 2, Powder = 3 };
 
 // The parameters of one similarity command; every command starts from its own defaults.
 struct SimilaritySettings {
@@ -17,9 +18,12 @@ struct SimilaritySettings {
     bool writeFingerPrints = false;
     bool includeHydrogens = false;
     bool methodOption = true;  // "use weights" (histograms) or "optimize" (PDF)
+    // The powder method's own settings (2θ range, wavelength, peaks, B, the
+    // triangle width); the pair methods' range, step and peak width do not apply to it.
+    PowderSettings powder;
 };
 
-enum class SimilarityMethod { PdfModified, Pdf, DistanceAngle, Histogram, Cumulative };
+enum class SimilarityMethod { PdfModified, Pdf, DistanceAngle, Histogram, Cumulative, Powder };
 
 // What distinguishes one command from another.
 struct SimilarityMethodInfo {

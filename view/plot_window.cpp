@@ -58,6 +58,11 @@ void paintPlot(wxDC& dc, const Plot& plot) {
             // The plot places text by its baseline; the DC by its top-left corner.
             if (t->vertical) dc.DrawRotatedText(text, pixel(t->x - extent.y * 0.8), pixel(t->y + shift), 90);
             else dc.DrawText(text, pixel(t->x - shift), pixel(t->y - extent.y * 0.8));
+        } else if (const auto* path = std::get_if<PlotPath>(&item)) {
+            dc.SetPen(wxPen(colourOf(path->colour), std::max(1, pixel(path->width))));
+            std::vector<wxPoint> points;
+            for (const auto& [x, y] : path->points) points.emplace_back(pixel(x), pixel(y));
+            if (points.size() > 1) dc.DrawLines(static_cast<int>(points.size()), points.data());
         } else if (const auto* image = std::get_if<PlotImage>(&item)) {
             wxImage raster(static_cast<int>(image->columns), static_cast<int>(image->rows));
             unsigned char* rgb = raster.GetData();

@@ -61,6 +61,8 @@ SimilaritySettings settingsFor(SimilarityMethod method) {
             s.step = 0.2;
             s.methodOption = true;  // mass-weighted
             break;
+        case SimilarityMethod::Powder:  // checked against gemmi and pymatgen elsewhere
+            break;
         case SimilarityMethod::DistanceAngle:
             s.step = 0.5;
             s.peakWidth = 1.0;
