@@ -49,6 +49,7 @@ float directMeasure(const float* a, const float* b, std::size_t length, MeasureF
             // 2·sqrt(aa·bb)·(1 − cos) = |a − b|² − (|a| − |b|)²: no cancellation for close rows,
             // and exactly 0 for identical ones.
             const double gap = std::sqrt(aa) - std::sqrt(bb), norms = std::sqrt(aa * bb);
+            if (!(norms > 0)) return std::nanf("");  // an empty pattern is like none
             return static_cast<float>(std::max(0.0, (difference - gap * gap) / (2 * norms)));
         }
     }

@@ -63,16 +63,24 @@ TEST(Invariance, SameCrystalWrittenEightWaysIsOneCrystalToEveryMethod) {
     }
 
     for (SimilarityMethod method : {SimilarityMethod::PdfModified, SimilarityMethod::Pdf, SimilarityMethod::DistanceAngle,
-                                    SimilarityMethod::Histogram, SimilarityMethod::Cumulative}) {
+                                    SimilarityMethod::Histogram, SimilarityMethod::Cumulative, SimilarityMethod::Powder}) {
         const char* name = methodInfo(method).name;
         const SimilarityResult result = runSimilarity(structures, method, methodInfo(method).defaults);
         ASSERT_EQ(result.matrix.size(), structures.size()) << name;
         double worstWithin = 0;
         std::string worstPair;
+        // Pyrophyllite's dummy atoms (X) scatter no X-rays: it has no pattern, and says so.
+        const auto described = [&](std::size_t i) {
+            return method != SimilarityMethod::Powder || entries[i].crystal != "pyrophyllite";
+        };
         for (std::size_t i = 0; i < structures.size(); ++i) {
+            if (!described(i)) {
+                EXPECT_TRUE(std::isnan(result.matrix[i][(i + 1) % structures.size()])) << name;
+                continue;
+            }
             double nearestOther = INFINITY, farthestOwn = 0;
             for (std::size_t j = 0; j < structures.size(); ++j) {
-                if (i == j) continue;
+                if (i == j || !described(j)) continue;
                 const double d = result.matrix[i][j];
                 if (entries[i].crystal == entries[j].crystal) {
                     farthestOwn = std::max(farthestOwn, d);
@@ -86,7 +94,8 @@ TEST(Invariance, SameCrystalWrittenEightWaysIsOneCrystalToEveryMethod) {
             }
             EXPECT_LT(farthestOwn, nearestOther) << name << ": " << entries[i].crystal << " " << entries[i].variant;
         }
-        EXPECT_LT(worstWithin, 1e-5) << name << ": " << worstPair;
+        // A powder pattern depends on the cell through d-spacings alone (a supercell's extra reflections are absent).
+        EXPECT_LT(worstWithin, method == SimilarityMethod::Powder ? 1e-6 : 1e-5) << name << ": " << worstPair;
         std::printf("%-15s worst within one crystal %.2e (%s)\n", name, worstWithin, worstPair.c_str());
     }
     setRunLogEnabled(true);
