@@ -27,6 +27,11 @@ struct RunInputs {
     std::vector<std::string> files, listing, notes;
     std::string ending;
     int endStatus = 0;
+    // With --pattern: the measurement as a compared row, its name, and the
+    // radiation it sets (wavelength, K-alpha2 ratio and wavelength, 2θ zero).
+    std::vector<float> reference;
+    std::string referenceName;
+    std::vector<double> radiation;
 };
 
 // Where `compare` reads and compares: in this process, or split over the

@@ -23,7 +23,9 @@
 #include "io/run_log_capture.h"
 #include "io/default_structure_set.h"
 #include "io/directory_scan.h"
+#include "io/measured_pattern_file.h"
 #include "io/structure_paths.h"
+#include "powder/powder_pattern.h"
 #include "model/data_list_text.h"
 #include "similarity/clustering.h"
 #include "plot/heat_map.h"
@@ -121,6 +123,10 @@ struct Request {
     bool recursive = false;
     bool strict = false;
     bool json = false;
+    std::string pattern;          // a measured powder pattern to rank every structure against
+    bool keepBackground = false;  // --no-background
+    std::vector<float> reference;  // that pattern as a compared row
+    std::string referenceName;
     std::vector<std::string> paths;
 };
 
@@ -151,6 +157,15 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
             return "--method takes one of pdf-modified, pdf, distance-angle, histogram, cumulative, powder, all";
         }
     }
+    // Ranking against a measured pattern is the powder method's.
+    bool methodGiven = false;
+    for (const std::string& arg : args) methodGiven = methodGiven || arg == "--method";
+    for (const std::string& arg : args)
+        if (arg == "--pattern") {
+            if (methodGiven && (request.allMethods || request.method != SimilarityMethod::Powder))
+                return "--pattern ranks by powder patterns: it takes --method powder or no --method";
+            request.method = SimilarityMethod::Powder;
+        }
     request.settings = methodInfo(request.method).defaults;
     SimilaritySettings& s = request.settings;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -173,6 +188,11 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
         else if (arg == "--optimize") s.methodOption = true;
         else if (arg == "--write-fingerprints") s.writeFingerPrints = true;
         else if (arg == "--json") request.json = true;
+        else if (arg == "--no-background") request.keepBackground = true;
+        else if (arg == "--pattern") {
+            if (i + 1 >= args.size()) return "--pattern takes a file name";
+            request.pattern = args[++i];
+        }
         else if (arg == "--no-matrix") request.noMatrix = true;
         else if (arg == "--confirm") request.confirm = true;
         else if (arg == "--ltol" || arg == "--stol" || arg == "--angle-tol") {
@@ -221,15 +241,24 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
     }
     const bool histogram =
         request.method == SimilarityMethod::Histogram || request.method == SimilarityMethod::Cumulative;
+    if (!request.pattern.empty()) {
+        for (const std::string& arg : args)
+            if (arg == "--neighbours" || arg == "--duplicates" || arg == "--no-matrix" || arg == "--npy" ||
+                arg == "--dendrogram" || arg == "--heatmap" || arg == "--confirm")
+                return arg + " does not go with --pattern, which ranks every structure against the measurement";
+        request.noMatrix = true;
+    } else if (request.keepBackground) {
+        return "--no-background belongs to --pattern";
+    }
     if (request.confirm && !request.duplicates) return "--confirm needs --duplicates T: it checks the pairs below T";
     if (!request.unique.empty() && !request.confirm) return "--unique needs --confirm";
     if (!request.confirm)
         for (const std::string& arg : args)
             if (arg == "--ltol" || arg == "--stol" || arg == "--angle-tol") return arg + " belongs to --confirm";
     request.matching.includeHydrogens = request.settings.includeHydrogens;
-    if (request.noMatrix && request.neighbours == 0 && !request.duplicates)
+    if (request.noMatrix && request.neighbours == 0 && !request.duplicates && request.pattern.empty())
         return "--no-matrix needs --neighbours or --duplicates: there is nothing else to compute";
-    if (request.noMatrix &&
+    if (request.noMatrix && request.pattern.empty() &&
         (!request.csv.empty() || !request.npy.empty() || !request.dendrogram.empty() || !request.heatmap.empty()))
         return "--no-matrix cannot write the matrix or its pictures (--csv, --npy, --dendrogram, --heatmap)";
     for (const std::string& arg : args)
@@ -335,6 +364,7 @@ ComparisonRequest comparisonOf(const Request& request) {
     comparison.neighbours = request.neighbours;
     comparison.duplicates = request.duplicates;
     comparison.duplicateBelow = request.duplicateBelow;
+    comparison.reference = request.reference;
     return comparison;
 }
 
@@ -382,6 +412,49 @@ SimilarityResult runWithProgress(const std::vector<LoadedStructure>& structures,
     worker.join();
     if (shown) err << "\r" << std::string(80, ' ') << "\r" << std::flush;
     return result;
+}
+
+// Structure indices by their distance to the measured pattern, nearest first;
+// those without a pattern (NaN) last, ties in id order.
+std::vector<std::size_t> rankingOrder(const std::vector<float>& distances) {
+    std::vector<std::size_t> order(distances.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const bool aKnown = !std::isnan(distances[a]), bKnown = !std::isnan(distances[b]);
+        if (aKnown != bKnown) return aKnown;
+        return aKnown && distances[a] < distances[b];
+    });
+    return order;
+}
+
+std::string similarityText(float distance) {
+    if (std::isnan(distance)) return "nan";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", 1.0 - double(distance));
+    return text;
+}
+
+std::string rankingText(const std::vector<LoadedStructure>& structures, const Request& request,
+                        const std::vector<float>& distances) {
+    std::string text = "\nPowder pattern similarity to " + request.pattern +
+                       (request.referenceName.empty() || request.referenceName == request.pattern
+                            ? std::string()
+                            : " (" + request.referenceName + ")") +
+                       ", best first\n" + std::string(38, '-') + "\nrank\tID\tsimilarity\tfile\n";
+    std::size_t rank = 0;
+    for (std::size_t i : rankingOrder(distances))
+        text += std::to_string(++rank) + "\t" + std::to_string(i) + "\t" + similarityText(distances[i]) + "\t" +
+                structures[i].fileName + "\n";
+    return text;
+}
+
+std::string rankingCsv(const std::vector<LoadedStructure>& structures, const std::vector<float>& distances) {
+    std::string text = "rank,id,file,similarity\n";
+    std::size_t rank = 0;
+    for (std::size_t i : rankingOrder(distances))
+        text += std::to_string(++rank) + "," + std::to_string(i) + "," + csvField(structures[i].fileName) + "," +
+                similarityText(distances[i]) + "\n";
+    return text;
 }
 
 std::string jsonValue(float value) { return jsonNumber(value); }
@@ -452,6 +525,17 @@ void printJson(SimilarityMethod method, const SimilaritySettings& s, const Reque
             for (std::size_t k = 0; k < result.duplicates[g].members.size(); ++k)
                 out << (k ? ", " : "") << result.duplicates[g].members[k];
             out << "], \"largest_distance\": " << jsonValue(result.duplicates[g].largestDistance) << "}";
+        }
+        out << "]";
+    }
+    if (!request.pattern.empty()) {
+        out << ", \"pattern\": " << jsonString(request.pattern) << ", \"ranking\": [";
+        std::size_t rank = 0;
+        for (std::size_t i : rankingOrder(result.toReference)) {
+            out << (rank ? ", " : "");
+            out << "{\"rank\": " << ++rank << ", \"id\": " << i << ", \"similarity\": "
+                << (std::isnan(result.toReference[i]) ? std::string("null") : similarityText(result.toReference[i]))
+                << "}";
         }
         out << "]";
     }
@@ -667,7 +751,44 @@ RunInputs resolveInputs(Request& request) {
     }
     inputs.files = structureFilesIn(request.paths, inputs.listing, request.recursive);
     inputs.ending = outputClash(request, inputs.files);
-    if (!inputs.ending.empty()) inputs.endStatus = 2;
+    if (!inputs.ending.empty()) {
+        inputs.endStatus = 2;
+        return inputs;
+    }
+    if (!request.pattern.empty()) {
+        const MeasuredPattern measured = readMeasuredPattern(request.pattern);
+        if (!measured.problem.empty()) {
+            inputs.ending = request.pattern + ": " + measured.problem;
+            inputs.endStatus = 1;
+            return inputs;
+        }
+        // A FOX file says its radiation and zero; the simulation takes them.
+        PowderSettings& p = request.settings.powder;
+        if (measured.wavelength > 0) {
+            p.wavelength = measured.wavelength;
+            p.alpha2Ratio = measured.alpha2Ratio;
+            if (measured.alpha2Ratio > 0) p.alpha2Wavelength = measured.alpha2Wavelength;
+            p.zeroShift = measured.zeroShift;
+            char line[256];
+            std::snprintf(line, sizeof line,
+                          "%s: wavelength %.5f A, K-alpha2 %s, 2-theta zero %g degrees, taken from the file",
+                          request.pattern.c_str(), p.wavelength,
+                          p.alpha2Ratio > 0 ? ("at " + std::to_string(p.alpha2Ratio).substr(0, 5) + " of K-alpha1").c_str()
+                                            : "none",
+                          p.zeroShift);
+            inputs.notes.push_back(line);
+        }
+        inputs.radiation = {p.wavelength, p.alpha2Ratio, p.alpha2Wavelength, p.zeroShift};
+        std::string problem;
+        const std::vector<double> grid = measuredOnGrid(measured, p, request.keepBackground, problem);
+        if (!problem.empty()) {
+            inputs.ending = request.pattern + ": " + problem;
+            inputs.endStatus = 1;
+            return inputs;
+        }
+        inputs.reference = movingSum(grid, deGelderPoints(p));
+        inputs.referenceName = measured.name;
+    }
     return inputs;
 }
 
@@ -700,6 +821,15 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         return inputs.endStatus;
     }
     const std::vector<std::string>& files = inputs.files;
+    request.reference = inputs.reference;
+    request.referenceName = inputs.referenceName;
+    if (inputs.radiation.size() == 4) {
+        PowderSettings& p = request.settings.powder;
+        p.wavelength = inputs.radiation[0];
+        p.alpha2Ratio = inputs.radiation[1];
+        p.alpha2Wavelength = inputs.radiation[2];
+        p.zeroShift = inputs.radiation[3];
+    }
     for (const std::string& line : inputs.listing) err << line << "\n";
     std::size_t failed = inputs.listing.size();
     std::vector<LoadedStructure> structures;
@@ -807,6 +937,7 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
             if (request.duplicates)
                 out << "\n" << info.title << ": " << duplicatesText(structures, result, request.duplicateBelow);
             if (request.confirm) out << "\n" << info.title << ": " << confirmedText(structures, request, confirmation);
+            if (!request.pattern.empty()) out << rankingText(structures, request, result.toReference);
         }
         if (!request.noMatrix && !printMatrix) {
             err << info.title << ": the " << structures.size() << " x " << structures.size()
@@ -819,7 +950,9 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         for (const LoadedStructure& s : structures) names.push_back(s.fileName);
         // The matrix files row by row: as text they are several times the matrix.
         const std::string csv = perMethodPath(request.csv, method, request.allMethods);
-        if (!csv.empty())
+        if (!csv.empty() && !request.pattern.empty())
+            writeOutput(batch, csv, textOutput(rankingCsv(structures, result.toReference)), err, status);
+        else if (!csv.empty())
             writeOutput(batch, csv, [&](const ByteSink& sink) { writeMatrixCsv(names, result.matrix, sink); }, err,
                         status);
         const std::string npy = perMethodPath(request.npy, method, request.allMethods);

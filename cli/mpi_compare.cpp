@@ -311,6 +311,10 @@ public:
             }
             out.put(inputs.ending);
             out.put<std::int32_t>(inputs.endStatus);
+            out.putFloats(inputs.reference.data(), inputs.reference.size());
+            out.put(inputs.referenceName);
+            out.put<std::uint64_t>(inputs.radiation.size());
+            for (double v : inputs.radiation) out.put<double>(v);
         }
         Bytes bytes = out.take();
         broadcastBytes(bytes);
@@ -322,6 +326,10 @@ public:
         }
         inputs.ending = in.getString();
         inputs.endStatus = in.get<std::int32_t>();
+        inputs.reference = in.getFloats();
+        inputs.referenceName = in.getString();
+        inputs.radiation.clear();
+        for (auto k = in.get<std::uint64_t>(); k > 0; --k) inputs.radiation.push_back(in.get<double>());
     }
 
     std::vector<LoadedStructure> load(const std::vector<std::string>& files, std::ostream& err,
@@ -472,7 +480,9 @@ public:
         NeighbourLists neighbours(n, request.matrix ? 0 : request.neighbours);
         PairsBelow pairs(n, request.duplicateBelow);
         Writer blocks;
+        const bool pairsWanted = request.matrix || request.neighbours > 0 || request.duplicates;
         watched([&] {
+        if (pairsWanted)
         gramMeasures(
             set.rows, set.form, threads,
             [&](const MeasureBlock& block) {
@@ -546,6 +556,8 @@ public:
             }
             pairs.addPairs(found);
         }
+        // Every rank holds every fingerprint: the leader measures them against the reference alone.
+        if (!request.reference.empty()) result.toReference = distancesToReference(set, request.reference);
         completeComparison(set, method, request, neighbours, pairs, started, result);
         return result;
     }

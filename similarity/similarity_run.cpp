@@ -302,6 +302,14 @@ SimilarityResult runSimilarity(const std::vector<LoadedStructure>& structures, S
     return runComparison(structures, method, settings, ComparisonRequest{}, options);
 }
 
+std::vector<float> distancesToReference(const FingerprintSet& set, const std::vector<float>& reference) {
+    std::vector<float> distances(set.rows.count, std::nanf(""));
+    if (reference.size() != set.rows.length) return distances;
+    for (std::size_t i = 0; i < set.rows.count; ++i)
+        distances[i] = directMeasure(set.rows.row(i), reference.data(), set.rows.length, set.form);
+    return distances;
+}
+
 SimilarityResult runComparison(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
                                const SimilaritySettings& settings, const ComparisonRequest& request,
                                const SimilarityOptions& options) {
@@ -324,7 +332,10 @@ SimilarityResult runComparison(const std::vector<LoadedStructure>& structures, S
     };
     NeighbourLists neighbours(n, request.matrix ? 0 : request.neighbours);
     PairsBelow pairs(n, request.duplicateBelow);
-    if (!set.cancelled) {
+    if (!set.cancelled && !request.reference.empty()) result.toReference = distancesToReference(set, request.reference);
+    // Against a reference alone, no pair of structures is measured.
+    const bool pairsWanted = request.matrix || request.neighbours > 0 || request.duplicates;
+    if (!set.cancelled && pairsWanted) {
         if (request.matrix) result.matrix.assign(n, std::vector<float>(n, 0.0f));
         set.cancelled = !gramMeasures(
             set.rows, set.form, options.threads,

@@ -40,6 +40,9 @@ struct ComparisonRequest {
     std::size_t neighbours = 0;   // K nearest per structure, 0 for none
     bool duplicates = false;      // groups below duplicateBelow
     float duplicateBelow = 0;
+    // A fingerprint row to measure every structure against (a measured powder
+    // pattern's), of the method's compared length; empty for none.
+    std::vector<float> reference;
 };
 
 struct SimilarityResult {
@@ -55,6 +58,8 @@ struct SimilarityResult {
     std::vector<DuplicateGroup> duplicates;
     // With duplicates asked for: every pair (i < j) below the threshold, in order.
     std::vector<std::pair<std::size_t, std::size_t>> pairsBelow;
+    // With a reference row: each structure's distance to it, in structure order.
+    std::vector<float> toReference;
 };
 
 // One structure's fingerprint as a command compares it: a sampled curve
@@ -103,6 +108,9 @@ SimilarityResult runComparison(const std::vector<LoadedStructure>& structures, S
 // request asks for (from the matrix in `result`, or from the lists filled
 // block by block without it), the problems, and the run-log lines. `set`
 // holds every structure's row; its problems and lines move into the result.
+// Each row's distance to `reference` (NaN for all when the lengths differ).
+std::vector<float> distancesToReference(const FingerprintSet& set, const std::vector<float>& reference);
+
 void completeComparison(FingerprintSet& set, SimilarityMethod method, const ComparisonRequest& request,
                         const NeighbourLists& neighbours, const PairsBelow& pairs,
                         std::chrono::steady_clock::time_point started, SimilarityResult& result);
