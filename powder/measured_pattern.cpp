@@ -68,14 +68,25 @@ std::vector<double> measuredOnGrid(const MeasuredPattern& m, const PowderSetting
             }
             for (double x : m.twoTheta) background.push_back(interpolate(xs, ys, x));
         } else {
-            // The SNIP window is 1 degree in the measurement's own steps.
+            // The SNIP window is 1 degree in the measurement's own steps. Clipping
+            // follows the noise's lower edge, so the counts are first averaged
+            // over two peak widths: the background then lies near the noise's
+            // mean instead of a few standard deviations under it (with counting
+            // noise, 26 counts under a background of 80 without the averaging).
             const double step = (m.twoTheta.back() - m.twoTheta.front()) / double(m.twoTheta.size() - 1);
-            background = snipBackground(intensity, static_cast<std::size_t>(std::max(1.0, std::round(1.0 / step))));
+            const std::size_t half = static_cast<std::size_t>(std::max(1.0, std::round(s.fwhm / step)));
+            std::vector<double> smooth(intensity.size());
+            for (std::size_t i = 0; i < intensity.size(); ++i) {
+                const std::size_t lo = i >= half ? i - half : 0, hi = std::min(intensity.size(), i + half + 1);
+                double sum = 0;
+                for (std::size_t k = lo; k < hi; ++k) sum += intensity[k];
+                smooth[i] = sum / double(hi - lo);
+            }
+            background = snipBackground(smooth, static_cast<std::size_t>(std::max(1.0, std::round(1.0 / step))));
         }
         for (std::size_t i = 0; i < intensity.size(); ++i) intensity[i] -= background[i];
     }
     std::vector<double> grid(n);
-    for (std::size_t j = 0; j < n; ++j)
-        grid[j] = std::max(0.0, interpolate(m.twoTheta, intensity, s.twoThetaMin + double(j) * s.step));
+    for (std::size_t j = 0; j < n; ++j) grid[j] = interpolate(m.twoTheta, intensity, s.twoThetaMin + double(j) * s.step);
     return grid;
 }

@@ -26,8 +26,8 @@ struct MeasuredPattern {
 std::vector<double> snipBackground(const std::vector<double>& intensity, std::size_t window);
 
 // The measurement on the settings' 2θ grid, background subtracted (the
-// file's points when it has them, else SNIP over 1° unless `keepBackground`),
-// negative values set to 0. Empty with `problem` set when the measurement does
+// file's points when it has them, else SNIP over 1° of counts averaged over
+// two peak widths, unless `keepBackground`). Empty with `problem` set when the measurement does
 // not cover the grid.
 std::vector<double> measuredOnGrid(const MeasuredPattern& measured, const PowderSettings& settings, bool keepBackground,
                                    std::string& problem);
