@@ -213,7 +213,8 @@ py::dict match(const py::object& a, const py::object& b, double ltol, double sto
 SimilarityMethod methodNamed(const std::string& name) {
     SimilarityMethod method;
     if (!methodFromName(name, method))
-        throw std::invalid_argument("method takes one of pdf-modified, pdf, distance-angle, histogram, cumulative");
+        throw std::invalid_argument(
+            "method takes one of pdf-modified, pdf, distance-angle, histogram, cumulative, powder");
     return method;
 }
 
@@ -228,6 +229,21 @@ SimilaritySettings settingsFrom(SimilarityMethod method, const py::kwargs& kwarg
         else if (k == "peak_width") s.peakWidth = value.cast<double>();
         else if (k == "hydrogens") s.includeHydrogens = value.cast<bool>();
         else if (k == "weights" || k == "optimize") s.methodOption = value.cast<bool>();
+        // The powder pattern's settings, named as the command line names them.
+        else if (k == "wavelength") s.powder.wavelength = value.cast<double>();
+        else if (k == "two_theta_min") s.powder.twoThetaMin = value.cast<double>();
+        else if (k == "two_theta_max") s.powder.twoThetaMax = value.cast<double>();
+        else if (k == "two_theta_step") s.powder.step = value.cast<double>();
+        else if (k == "fwhm") s.powder.fwhm = value.cast<double>();
+        else if (k == "b") s.powder.b = value.cast<double>();
+        else if (k == "triangle") s.powder.triangleWidth = value.cast<double>();
+        else if (k == "zero_shift") s.powder.zeroShift = value.cast<double>();
+        else if (k == "alpha2") s.powder.alpha2Ratio = value.cast<double>();
+        else if (k == "monochromator") s.powder.monochromator = value.cast<double>();
+        else if (k == "pseudo_voigt") {
+            s.powder.shape = PeakShape::PseudoVoigt;
+            s.powder.eta = value.cast<double>();
+        }
         else if (k != "threads" && k != "neighbours" && k != "duplicates" && k != "no_matrix")
             throw std::invalid_argument("unknown setting '" + k + "'");
     }

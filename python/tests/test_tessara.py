@@ -26,6 +26,17 @@ def test_compare_equals_the_command_line_tool_on_the_built_in_set():
 
 
 @needs_corpus
+def test_powder_method_equals_the_command_line_tool():
+    cli = os.environ.get("TESSARA_CLI", "tessara-cli")
+    folder = os.path.join(CORPUS, "oxides")
+    args = [cli, "compare", "--json", "--method", "powder", "--fwhm", "0.2", "--b", "2", folder]
+    printed = json.loads(subprocess.run(args, capture_output=True, check=True, text=True).stdout)
+    paths = [s["file"] for s in printed["structures"]]
+    ours = tessara.compare(paths, method="powder", fwhm=0.2, b=2)
+    numpy.testing.assert_array_equal(ours["matrix"], numpy.array(printed["matrix"], dtype=numpy.float32))
+
+
+@needs_corpus
 def test_structures_from_gemmi_and_ase_compare_as_the_file():
     gemmi = pytest.importorskip("gemmi")
     ase_io = pytest.importorskip("ase.io")
