@@ -28,6 +28,48 @@ double numberOf(const wxTextCtrl* field) { return std::strtod(fromWx(field->GetV
 
 }  // namespace
 
+bool TessaraguiFrame::showPowderSettings(PowderSettings& settings, bool& writeFingerPrints, const std::string& heading) {
+    wxDialog dialog(this, -1, "Settings", wxDefaultPosition, wxDefaultSize, wxCAPTION, "set window");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    const auto add = [&](wxWindow* control) { sizer->Add(control, 0, wxALL, 3); };
+    const auto field = [&](const char* label, double value, const char* unit) {
+        add(new wxStaticText(&dialog, wxID_ANY, label));
+        auto* control = new wxTextCtrl(&dialog, wxID_ANY, wxString::Format("%g", value));
+        add(control);
+        add(new wxStaticText(&dialog, wxID_ANY, wxString::FromUTF8(unit)));
+        return control;
+    };
+    if (!heading.empty()) add(new wxStaticText(&dialog, wxID_ANY, toWx(heading)));
+    wxTextCtrl* wavelength = field("wavelength:", settings.wavelength, "\xc3\x85");
+    wxTextCtrl* from = field("2-theta from:", settings.twoThetaMin, "\xc2\xb0");
+    wxTextCtrl* to = field("2-theta to:", settings.twoThetaMax, "\xc2\xb0");
+    wxTextCtrl* step = field("2-theta step:", settings.step, "\xc2\xb0");
+    wxTextCtrl* fwhm = field("peak width (FWHM):", settings.fwhm, "\xc2\xb0");
+    wxTextCtrl* b = field("B:", settings.b, "\xc3\x85\xc2\xb2");
+    wxTextCtrl* triangle = field("triangle width:", settings.triangleWidth, "\xc2\xb0");
+    auto* writeBox = new wxCheckBox(&dialog, wxID_ANY, "write pattern to file");
+    writeBox->SetValue(writeFingerPrints);
+    add(writeBox);
+    auto* okButton = new wxButton(&dialog, wxID_OK, "OK");
+    okButton->SetDefault();
+    add(okButton);
+    add(new wxButton(&dialog, wxID_CANCEL, "Cancel"));
+    dialog.SetSizer(sizer);
+    sizer->SetMinSize(wxSize(260, -1));
+    sizer->Fit(&dialog);
+    sizer->SetSizeHints(&dialog);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    settings.wavelength = numberOf(wavelength);
+    settings.twoThetaMin = numberOf(from);
+    settings.twoThetaMax = numberOf(to);
+    settings.step = numberOf(step);
+    settings.fwhm = numberOf(fwhm);
+    settings.b = numberOf(b);
+    settings.triangleWidth = numberOf(triangle);
+    writeFingerPrints = writeBox->GetValue();
+    return true;
+}
+
 bool TessaraguiFrame::showSimilaritySettings(double& from, double& to, double& step, double& peakWidth,
                                              bool& writeFingerPrints, bool& includeHydrogens, bool& methodOption,
                                              int kind, const std::string& heading) {

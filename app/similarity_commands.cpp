@@ -12,6 +12,7 @@ void TessaraguiFrame::OnComputeFingerPrint(wxCommandEvent&) { runSimilarityComma
 void TessaraguiFrame::OnComputePdf(wxCommandEvent&) { runSimilarityCommand(SimilarityMethod::Pdf); }
 void TessaraguiFrame::OnComputeFingerPrint_a(wxCommandEvent&) { runSimilarityCommand(SimilarityMethod::DistanceAngle); }
 void TessaraguiFrame::OnComputeHistogram(wxCommandEvent&) { runSimilarityCommand(SimilarityMethod::Histogram); }
+void TessaraguiFrame::OnComputePowder(wxCommandEvent&) { runSimilarityCommand(SimilarityMethod::Powder); }
 void TessaraguiFrame::OnComputeCumulativeHistogram(wxCommandEvent&) {
     runSimilarityCommand(SimilarityMethod::Cumulative);
 }
@@ -19,8 +20,11 @@ void TessaraguiFrame::OnComputeCumulativeHistogram(wxCommandEvent&) {
 void TessaraguiFrame::runSimilarityCommand(SimilarityMethod method) {
     const SimilarityMethodInfo& info = methodInfo(method);
     SimilaritySettings s = info.defaults;
-    if (!showSimilaritySettings(s.from, s.to, s.step, s.peakWidth, s.writeFingerPrints, s.includeHydrogens,
-                                s.methodOption, static_cast<int>(info.kind), std::string(info.title) + " settings"))
+    const std::string heading = std::string(info.title) + " settings";
+    if (method == SimilarityMethod::Powder ? !showPowderSettings(s.powder, s.writeFingerPrints, heading)
+                                           : !showSimilaritySettings(s.from, s.to, s.step, s.peakWidth,
+                                                                     s.writeFingerPrints, s.includeHydrogens,
+                                                                     s.methodOption, static_cast<int>(info.kind), heading))
         return;
     // Settings without a meaning (a step of 0, a range upside down) compute nothing.
     const std::string refusal = validateSettings(method, s);

@@ -23,7 +23,7 @@ const char* const kColumnLabels[kGridColumns] = {"ID", "Compute", "Show", "Move"
 // The similarity menu in its order; ids, texts and titles come from the core's method table.
 constexpr SimilarityMethod kSimilarityMenu[] = {SimilarityMethod::Pdf, SimilarityMethod::PdfModified,
                                                 SimilarityMethod::DistanceAngle, SimilarityMethod::Histogram,
-                                                SimilarityMethod::Cumulative};
+                                                SimilarityMethod::Cumulative, SimilarityMethod::Powder};
 
 int menuId(SimilarityMethod method) { return methodInfo(method).menuId; }
 
@@ -45,6 +45,7 @@ wxBEGIN_EVENT_TABLE(TessaraguiFrame, wxFrame)
     EVT_MENU(ID_COMPUTE_FINGERPRINT_A, TessaraguiFrame::OnComputeFingerPrint_a)
     EVT_MENU(ID_COMPUTE_HISTOGRAM, TessaraguiFrame::OnComputeHistogram)
     EVT_MENU(ID_COMPUTE_CUMULATIVE_HISTOGRAM, TessaraguiFrame::OnComputeCumulativeHistogram)
+    EVT_MENU(ID_COMPUTE_POWDER, TessaraguiFrame::OnComputePowder)
     EVT_MENU(ID_MOVE_ASYMMETRIC_PART, TessaraguiFrame::OnMoveAsymmetricPart)
     EVT_MENU(ID_INVERT_ASYMMETRIC_PART, TessaraguiFrame::OnInvertAsymmetricPart)
     EVT_GRID_CMD_CELL_LEFT_CLICK(ID_DATA_LIST, TessaraguiFrame::OnGridCellLeftClick)

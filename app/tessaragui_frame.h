@@ -39,6 +39,8 @@ public:
     bool showSimilaritySettings(double& from, double& to, double& step, double& peakWidth, bool& writeFingerPrints,
                                 bool& includeHydrogens, bool& methodOption, int kind,
                                 const std::string& heading = std::string());
+    // The powder method's settings dialog, in the same style: true on OK.
+    bool showPowderSettings(PowderSettings& settings, bool& writeFingerPrints, const std::string& heading);
     void printSimilarityMatrix(const std::string& title, const SimilarityMatrix& matrix);
     // The shift dialog of "Move asymmetric part": true on OK, with x, y, z
     // read from its fields (0 for a field that holds no number).
@@ -79,6 +81,7 @@ private:
     void OnComputeFingerPrint_a(wxCommandEvent& event);
     void OnComputeHistogram(wxCommandEvent& event);
     void OnComputeCumulativeHistogram(wxCommandEvent& event);
+    void OnComputePowder(wxCommandEvent& event);
     // "Compute" toggles, "Show" switches the structure on or off in the crystal
     // view, "Move" marks the one the view's keys and the edit commands act on.
     void OnGridCellLeftClick(wxGridEvent& event);

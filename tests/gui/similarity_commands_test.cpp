@@ -43,7 +43,8 @@ protected:
 }  // namespace
 
 TEST_F(SimilarityCommands, EachCommandAppendsTheCoresMatrixAndOpensItsDiagram) {
-    for (SimilarityMethod method : kMethods) {
+    for (SimilarityMethod method : {SimilarityMethod::PdfModified, SimilarityMethod::Pdf, SimilarityMethod::DistanceAngle,
+                                    SimilarityMethod::Histogram, SimilarityMethod::Cumulative, SimilarityMethod::Powder}) {
         const SimilarityMethodInfo& info = methodInfo(method);
         SCOPED_TRACE(info.title);
         const std::string before = commandText(*frame);
@@ -230,4 +231,22 @@ TEST(SimilarityCommandsUnread, AFailedFileGivesItsOwnReason) {
               std::string::npos)
         << appended;
     EXPECT_EQ(appended.find("cell"), std::string::npos) << appended;
+}
+
+// The powder command's dialog shows its own settings, with units, and what is
+// typed there reaches the computation.
+TEST_F(SimilarityCommands, PowderSettingsReachTheComputation) {
+    const SimilarityMethodInfo& info = methodInfo(SimilarityMethod::Powder);
+    const std::string before = commandText(*frame);
+    SeenDialog seen;
+    wxTEST_DIALOG(chooseMenu(*frame, info.menuId),
+                  SettingsAnswer(wxID_OK, {{"peak width (FWHM):", "0.25"}, {"2-theta to:", "40"}}, {}, &seen));
+    SimilaritySettings typed = info.defaults;
+    typed.powder.fwhm = 0.25;
+    typed.powder.twoThetaMax = 40;
+    const SimilarityResult expected = runSimilarity(frame->structures(), SimilarityMethod::Powder, typed);
+    EXPECT_EQ(appendedSince(*frame, before), similarityMatrixText(info.title, expected.matrix));
+    const std::vector<std::string> shown(seen.controls.begin(), seen.controls.begin() + 4);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Powder pattern similarity settings", "wavelength:", "[1.5406]",
+                                               "\xc3\x85"}));
 }
