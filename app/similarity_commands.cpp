@@ -26,6 +26,7 @@ void TessaraguiFrame::runSimilarityCommand(SimilarityMethod method) {
                                                                      s.writeFingerPrints, s.includeHydrogens,
                                                                      s.methodOption, static_cast<int>(info.kind), heading))
         return;
+    if (method == SimilarityMethod::Powder) powderSettings = s.powder;
     // Settings without a meaning (a step of 0, a range upside down) compute nothing.
     const std::string refusal = validateSettings(method, s);
     if (!refusal.empty()) {

@@ -34,6 +34,8 @@ wxBEGIN_EVENT_TABLE(TessaraguiFrame, wxFrame)
     EVT_MENU(ID_QUIT, TessaraguiFrame::OnQuit)
     EVT_MENU(ID_ABOUT, TessaraguiFrame::OnAbout)
     EVT_MENU(ID_OPEN, TessaraguiFrame::OnOpen)
+    EVT_MENU(ID_OPEN_PATTERN, TessaraguiFrame::OnOpenPattern)
+    EVT_MENU(ID_SHOW_PATTERN, TessaraguiFrame::OnShowPattern)
     EVT_MENU(ID_SAVE_MATRIX, TessaraguiFrame::OnSaveMatrix)
     EVT_MENU(ID_SAVE_DATA_LIST, TessaraguiFrame::OnSaveDataList)
     EVT_MENU(ID_SAVE_PICTURE, TessaraguiFrame::OnSavePicture)
@@ -66,6 +68,8 @@ TessaraguiFrame::TessaraguiFrame(const wxString& title, const wxPoint& position,
 void TessaraguiFrame::buildMenus() {
     auto* file = new wxMenu;
     file->Append(ID_OPEN, "&Open\tCtrl+O", "Open file.");
+    file->Append(ID_OPEN_PATTERN, "Open measured &pattern...",
+                 "Open a measured powder pattern (.xy, .xye, or a FOX file's) to overlay in the pattern window.");
     file->AppendSeparator();
     file->Append(ID_SAVE_MATRIX, "Save &matrix...", "Save the last similarity matrix as CSV or NumPy .npy.");
     file->Append(ID_SAVE_DATA_LIST, "Save &data list...", "Save the data list as text.");
@@ -88,6 +92,8 @@ void TessaraguiFrame::buildMenus() {
     view->AppendCheckItem(ID_BONDS_ACROSS_IMAGES, "&Bonds across images",
                           "Bonds between symmetry images and across cell faces, not only inside each image.");
     view->Append(ID_FIT_TO_WINDOW, "&Fit to window", "Fit the shown structures to the crystal view.");
+    view->Append(ID_SHOW_PATTERN, "Powder &patterns...",
+                 "The powder patterns of the shown structures and the measured pattern, overlaid.");
     view->AppendSeparator();
     view->Append(ID_SAVE_PICTURE, "Save picture as &PNG...", "Save the crystal view's picture as a PNG file.");
 

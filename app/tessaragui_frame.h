@@ -7,6 +7,8 @@
 #include <wx/frame.h>
 
 #include "model/loaded_structure.h"
+#include "powder/measured_pattern.h"
+#include "view/plot_window.h"
 #include "similarity/similarity_matrix.h"
 #include "similarity/similarity_settings.h"
 
@@ -56,6 +58,14 @@ public:
     // Appends at the end of the command window, whatever the user clicked.
     void appendToCommandWindow(const std::string& text);
 
+    // A measured powder pattern to overlay in the pattern window; false, with
+    // a line in the command window, when the file cannot be used.
+    bool loadMeasuredPattern(const std::string& path);
+    // The pattern window: the powder patterns of the structures shown in the
+    // crystal view (those marked Compute when none is), and the measured
+    // pattern, overlaid; dragging across it zooms into that 2θ span.
+    PlotWindow* showPatternWindow();
+
     const std::vector<LoadedStructure>& structures() const { return loadedStructures; }
     wxTextCtrl* commandWindow() const { return cmdWindow; }
     wxGrid* dataList() const { return dataGrid; }
@@ -67,6 +77,8 @@ public:
 
 private:
     void OnOpen(wxCommandEvent& event);
+    void OnOpenPattern(wxCommandEvent& event);
+    void OnShowPattern(wxCommandEvent& event);
     // The last similarity command's matrix as CSV or .npy, and the data list as text.
     void OnSaveMatrix(wxCommandEvent& event);
     void OnSaveDataList(wxCommandEvent& event);
@@ -104,6 +116,9 @@ private:
     SimilarityMatrix lastMatrix;
     std::vector<std::string> lastNames;
     std::function<void(wxProgressDialog&)> progressDialogHook;
+    // The powder settings of the last powder command (the pattern window uses them).
+    PowderSettings powderSettings;
+    MeasuredPattern measured;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -11,7 +11,8 @@ Rgb patternColour(std::size_t index) {
     return colours[index % 8];
 }
 
-Plot patternPlot(const std::vector<NamedPattern>& patterns, const std::string& title) {
+Plot patternPlot(const std::vector<NamedPattern>& patterns, const std::string& title, double fromTwoTheta,
+                 double toTwoTheta) {
     double low = 0, high = 1, top = 0;
     bool any = false;
     for (const NamedPattern& p : patterns) {
@@ -22,10 +23,21 @@ Plot patternPlot(const std::vector<NamedPattern>& patterns, const std::string& t
         top = std::max(top, *std::max_element(p.pattern->intensity.begin(), p.pattern->intensity.end()));
         any = true;
     }
+    if (toTwoTheta > fromTwoTheta) {
+        low = fromTwoTheta;
+        high = toTwoTheta;
+    }
     if (!(high > low)) high = low + 1;
+    // The intensity axis fits what lies in the range.
+    top = 0;
+    for (const NamedPattern& p : patterns)
+        for (std::size_t j = 0; j < p.pattern->intensity.size(); ++j) {
+            const double t = p.pattern->twoThetaMin + double(j) * p.pattern->step;
+            if (t >= low && t <= high) top = std::max(top, p.pattern->intensity[j]);
+        }
     if (!(top > 0)) top = 1;
 
-    const double left = 60, right = 20, titleHeight = 30, plotWidth = 800, plotHeight = 360;
+    const double left = patternPlotLeft, right = 20, titleHeight = 30, plotWidth = patternPlotWidth, plotHeight = 360;
     const double tickRow = 10, ticksHeight = tickRow * double(patterns.size());
     const double axisY = titleHeight + plotHeight;
     Plot plot;
@@ -59,8 +71,10 @@ Plot patternPlot(const std::vector<NamedPattern>& patterns, const std::string& t
         const PowderPattern& p = *patterns[k].pattern;
         const Rgb colour = patternColour(k);
         PlotPath path{{}, colour, 1};
-        for (std::size_t j = 0; j < p.intensity.size(); ++j)
-            path.points.push_back({x(p.twoThetaMin + double(j) * p.step), y(p.intensity[j])});
+        for (std::size_t j = 0; j < p.intensity.size(); ++j) {
+            const double t = p.twoThetaMin + double(j) * p.step;
+            if (t >= low && t <= high) path.points.push_back({x(t), y(p.intensity[j])});
+        }
         plot.items.push_back(std::move(path));
         // The reflections of this pattern, a row of ticks under the axis.
         const double rowTop = axisY + 3 + tickRow * double(k);

@@ -13,7 +13,12 @@ struct NamedPattern {
     std::string name;
     const PowderPattern* pattern;
 };
-Plot patternPlot(const std::vector<NamedPattern>& patterns, const std::string& title);
+// The 2θ axis runs from `low` to `high` when both are given (low < high),
+// else over the patterns' whole range.
+Plot patternPlot(const std::vector<NamedPattern>& patterns, const std::string& title, double low = 0, double high = 0);
+
+// Where the 2θ axis lies in the picture: its pixel span for [low, high].
+constexpr double patternPlotLeft = 60, patternPlotWidth = 800;
 
 // The palette, in order: Okabe and Ito's eight colours.
 Rgb patternColour(std::size_t index);

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cstdio>
+
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
 #include <wx/display.h>
 #include <wx/menu.h>
 
@@ -13,13 +19,14 @@
 namespace {
 
 constexpr int ID_SAVE_PLOT = 300;
+constexpr int ID_SAVE_PLOT_PNG = 301;
 
 wxColour colourOf(Rgb rgb) { return wxColour(rgb.red, rgb.green, rgb.blue); }
 int pixel(double v) { return static_cast<int>(std::lround(std::isfinite(v) ? v : 0.0)); }
 
 class PlotCanvas : public wxScrolledWindow {
 public:
-    PlotCanvas(wxWindow* parent, const Plot& plot) : wxScrolledWindow(parent), plot_(plot) {
+    PlotCanvas(PlotWindow* parent, const Plot& plot, bool zoomable) : wxScrolledWindow(parent), plot_(plot) {
         SetBackgroundColour(*wxWHITE);
         SetVirtualSize(pixel(plot.width), pixel(plot.height));
         SetScrollRate(10, 10);
@@ -28,10 +35,22 @@ public:
             DoPrepareDC(dc);
             paintPlot(dc, plot_);
         });
+        if (!zoomable) return;
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+            dragFrom_ = CalcUnscrolledPosition(event.GetPosition()).x;
+            event.Skip();
+        });
+        Bind(wxEVT_LEFT_UP, [this, parent](wxMouseEvent& event) {
+            const int to = CalcUnscrolledPosition(event.GetPosition()).x;
+            if (dragFrom_ >= 0 && std::abs(to - dragFrom_) > 4) parent->zoomTo(std::min(dragFrom_, to), std::max(dragFrom_, to));
+            dragFrom_ = -1;
+        });
+        Bind(wxEVT_LEFT_DCLICK, [parent](wxMouseEvent&) { parent->zoomTo(0, 0); });
     }
 
 private:
     const Plot& plot_;
+    int dragFrom_ = -1;
 };
 
 }  // namespace
@@ -78,17 +97,20 @@ void paintPlot(wxDC& dc, const Plot& plot) {
     }
 }
 
-PlotWindow::PlotWindow(wxWindow* parent, const wxString& title, Plot plot)
+PlotWindow::PlotWindow(wxWindow* parent, const wxString& title, Plot plot, Zoom zoom)
     : wxFrame(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "plot"),
       plot_(std::move(plot)),
-      title_(title.ToStdString(wxConvUTF8)) {
+      title_(title.ToStdString(wxConvUTF8)),
+      zoom_(std::move(zoom)) {
     auto* menu = new wxMenu;
     menu->Append(ID_SAVE_PLOT, "Save as &SVG...", "Save this picture as an SVG file.");
+    menu->Append(ID_SAVE_PLOT_PNG, "Save as &PNG...", "Save this picture as a PNG image.");
     auto* bar = new wxMenuBar;
     bar->Append(menu, "&Picture");
     SetMenuBar(bar);
     Bind(wxEVT_MENU, &PlotWindow::OnSave, this, ID_SAVE_PLOT);
-    new PlotCanvas(this, plot_);
+    Bind(wxEVT_MENU, &PlotWindow::OnSavePng, this, ID_SAVE_PLOT_PNG);
+    canvas_ = new PlotCanvas(this, plot_, static_cast<bool>(zoom_));
     const wxRect screen = wxDisplay(0u).GetClientArea();
     SetClientSize(std::min(pixel(plot_.width) + 20, screen.width - 40),
                   std::min(pixel(plot_.height) + 20, screen.height - 80));
@@ -96,6 +118,42 @@ PlotWindow::PlotWindow(wxWindow* parent, const wxString& title, Plot plot)
 }
 
 std::string PlotWindow::saveSvg(const std::string& path) const { return writeFileAtomically(path, plotSvg(plot_, title_)); }
+
+std::string PlotWindow::savePng(const std::string& path) const {
+    wxBitmap bitmap(std::max(1, pixel(plot_.width)), std::max(1, pixel(plot_.height)), 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        paintPlot(dc, plot_);
+    }
+    // Saved beside the name, then renamed: never half a file under it.
+    const std::string temporary = path + ".part.png";
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(temporary.c_str()), wxBITMAP_TYPE_PNG)) {
+        std::remove(temporary.c_str());
+        return path + ": cannot be written";
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return path + ": cannot be written";
+    }
+    return std::string();
+}
+
+void PlotWindow::zoomTo(double fromX, double toX) {
+    if (!zoom_) return;
+    plot_ = zoom_(fromX, toX);
+    canvas_->Refresh();
+}
+
+void PlotWindow::OnSavePng(wxCommandEvent&) {
+    wxFileDialog dialog(this, "Save picture as PNG", wxEmptyString, "picture.png", "PNG images (*.png)|*.png",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    const std::string failed = savePng(dialog.GetPath().ToStdString(wxConvUTF8));
+    if (!failed.empty()) wxMessageBox(wxString::FromUTF8(failed.c_str()), "Save picture", wxOK | wxICON_ERROR, this);
+}
 
 void PlotWindow::OnSave(wxCommandEvent&) {
     saveSvgFromDialog(this, "Save picture", "picture.svg", [this](const std::string& path) { return saveSvg(path); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <wx/frame.h>
@@ -14,16 +15,26 @@ void paintPlot(wxDC& dc, const Plot& plot);
 
 // A window showing one core plot, scrolled when it is larger than the screen,
 // with a menu to save it as SVG.
+// With `zoom`, dragging across the picture asks it for the plot of the
+// dragged horizontal span (two x in picture pixels); a double click asks for
+// the whole (both 0).
 class PlotWindow : public wxFrame {
 public:
-    PlotWindow(wxWindow* parent, const wxString& title, Plot plot);
+    using Zoom = std::function<Plot(double fromX, double toX)>;
+    PlotWindow(wxWindow* parent, const wxString& title, Plot plot, Zoom zoom = nullptr);
     const Plot& plot() const { return plot_; }
-    // Writes the plot's SVG.
+    // Writes the plot's SVG, or its picture as PNG.
     std::string saveSvg(const std::string& path) const;  // "" when saved, else the reason
+    std::string savePng(const std::string& path) const;
+    // What a drag across [fromX, toX] does (0, 0: back to the whole).
+    void zoomTo(double fromX, double toX);
 
 private:
     void OnSave(wxCommandEvent& event);
+    void OnSavePng(wxCommandEvent& event);
 
     Plot plot_;
     std::string title_;
+    Zoom zoom_;
+    wxWindow* canvas_ = nullptr;
 };

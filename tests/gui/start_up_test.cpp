@@ -99,6 +99,8 @@ TEST(StartUp, MenusCarryTheirTextsHelpStringsAndIds) {
         const char* help;
     } items[] = {
         {0, ID_OPEN, "&Open\tCtrl+O", "Open file."},
+        {0, ID_OPEN_PATTERN, "Open measured &pattern...",
+         "Open a measured powder pattern (.xy, .xye, or a FOX file's) to overlay in the pattern window."},
         {0, 0, "", ""},
         {0, ID_SAVE_MATRIX, "Save &matrix...", "Save the last similarity matrix as CSV or NumPy .npy."},
         {0, ID_SAVE_DATA_LIST, "Save &data list...", "Save the data list as text."},
@@ -111,12 +113,15 @@ TEST(StartUp, MenusCarryTheirTextsHelpStringsAndIds) {
         {1, 106, "&Compute Distance-Angle similarity", "Compute Similarity"},
         {1, 108, "&Compute distance-histogram similarity", "Compute Similarity"},
         {1, 109, "&Compute cumulative distance-histogram similarity", "Compute Similarity"},
+        {1, 117, "&Compute powder-pattern similarity", "Compute Similarity"},
         {2, ID_MOVE_ASYMMETRIC_PART, "&Move asymmetric part", ""},
         {2, ID_INVERT_ASYMMETRIC_PART, "&Invert asymmetric part", ""},
         {3, ID_COLOUR_BY_ELEMENT, "Colour by &element", "Atoms in their element's colours instead of their structure's."},
         {3, ID_BONDS_ACROSS_IMAGES, "&Bonds across images",
          "Bonds between symmetry images and across cell faces, not only inside each image."},
         {3, ID_FIT_TO_WINDOW, "&Fit to window", "Fit the shown structures to the crystal view."},
+        {3, ID_SHOW_PATTERN, "Powder &patterns...",
+         "The powder patterns of the shown structures and the measured pattern, overlaid."},
         {3, 0, "", ""},
         {3, ID_SAVE_PICTURE, "Save picture as &PNG...", "Save the crystal view's picture as a PNG file."},
     };
