@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 seconds="${FUZZ_SECONDS:-20}"
-targets=(fuzz_space_group_lookup fuzz_hall_parser fuzz_cif_reader fuzz_fox_reader fuzz_operation_parser fuzz_res_reader fuzz_fingerprints fuzz_settings fuzz_read_limits)
+targets=(fuzz_space_group_lookup fuzz_hall_parser fuzz_cif_reader fuzz_fox_reader fuzz_operation_parser fuzz_res_reader fuzz_fingerprints fuzz_settings fuzz_read_limits fuzz_measured_pattern)
 
 scripts/install-deps.sh
 CXX=clang++ cmake -S . -B build-fuzz -DTESSARA_FUZZ=ON -DTESSARA_BUILD_TESTS=OFF -DTESSARA_BUILD_BENCH=OFF \

@@ -60,6 +60,11 @@ check "a missing file among others" "$crystals/oxides" "$work/missing.cif" "$cry
 check "fingerprint files written by the ranks, and the run log" "$crystals/oxides" -- --method pdf --write-fingerprints \
   --csv m.csv --log run.log
 
+"$cli" pattern "$crystals/oxides/TiO2-Rutile.cif" --zero-shift 0.03 --xy "$work/rutile.xy" >/dev/null
+check "powder patterns ranked against a measured one" "$crystals/oxides" "$crystals/sulfates" -- \
+  --pattern "$work/rutile.xy" --csv ranking.csv
+check "powder patterns, neighbours" "$crystals/oxides" -- --method powder --neighbours 3 --no-matrix --json
+
 # Rank 1 runs in a folder whose data/ has files rank 0's lacks: rank 0's list is read.
 mkdir -p "$work/seen/a/data" "$work/seen/b/data" "$work/seen/plain"
 cp "$crystals"/oxides/*.cif "$work/seen/a/data/"
