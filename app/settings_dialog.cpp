@@ -26,39 +26,64 @@ wxString wholeNumberText(double value) {
 // follows (a unit, say) is ignored.
 double numberOf(const wxTextCtrl* field) { return std::strtod(fromWx(field->GetValue()).c_str(), nullptr); }
 
+// The layout every settings dialog shares: the command's heading, fields
+// each with its label before and unit after, check boxes, OK and Cancel.
+class SettingsForm {
+public:
+    SettingsForm(wxWindow* parent, const std::string& heading)
+        : dialog_(parent, -1, "Settings", wxDefaultPosition, wxDefaultSize, wxCAPTION, "set window"),
+          sizer_(new wxBoxSizer(wxVERTICAL)) {
+        if (!heading.empty()) add(new wxStaticText(&dialog_, wxID_ANY, toWx(heading)));
+    }
+    wxTextCtrl* field(const char* label, const wxString& text, const char* unit) {
+        add(new wxStaticText(&dialog_, wxID_ANY, label));
+        auto* control = new wxTextCtrl(&dialog_, wxID_ANY, text);
+        add(control);
+        add(new wxStaticText(&dialog_, wxID_ANY, wxString::FromUTF8(unit)));
+        return control;
+    }
+    wxCheckBox* box(const char* label, bool value) {
+        auto* control = new wxCheckBox(&dialog_, wxID_ANY, label);
+        control->SetValue(value);
+        add(control);
+        return control;
+    }
+    // True when closed with OK.
+    bool ask() {
+        auto* okButton = new wxButton(&dialog_, wxID_OK, "OK");
+        okButton->SetDefault();  // Return in a field accepts, as users expect
+        add(okButton);
+        add(new wxButton(&dialog_, wxID_CANCEL, "Cancel"));
+        dialog_.SetSizer(sizer_);
+        // Wide enough for the title and the heading to show whole.
+        sizer_->SetMinSize(wxSize(260, -1));
+        sizer_->Fit(&dialog_);
+        sizer_->SetSizeHints(&dialog_);
+        return dialog_.ShowModal() == wxID_OK;
+    }
+
+private:
+    void add(wxWindow* control) { sizer_->Add(control, 0, wxALL, 3); }
+
+    wxDialog dialog_;
+    wxBoxSizer* sizer_;
+};
+
+wxString numberText(double value) { return wxString::Format("%g", value); }
+
 }  // namespace
 
 bool TessaraguiFrame::showPowderSettings(PowderSettings& settings, bool& writeFingerPrints, const std::string& heading) {
-    wxDialog dialog(this, -1, "Settings", wxDefaultPosition, wxDefaultSize, wxCAPTION, "set window");
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    const auto add = [&](wxWindow* control) { sizer->Add(control, 0, wxALL, 3); };
-    const auto field = [&](const char* label, double value, const char* unit) {
-        add(new wxStaticText(&dialog, wxID_ANY, label));
-        auto* control = new wxTextCtrl(&dialog, wxID_ANY, wxString::Format("%g", value));
-        add(control);
-        add(new wxStaticText(&dialog, wxID_ANY, wxString::FromUTF8(unit)));
-        return control;
-    };
-    if (!heading.empty()) add(new wxStaticText(&dialog, wxID_ANY, toWx(heading)));
-    wxTextCtrl* wavelength = field("wavelength:", settings.wavelength, "\xc3\x85");
-    wxTextCtrl* from = field("2-theta from:", settings.twoThetaMin, "\xc2\xb0");
-    wxTextCtrl* to = field("2-theta to:", settings.twoThetaMax, "\xc2\xb0");
-    wxTextCtrl* step = field("2-theta step:", settings.step, "\xc2\xb0");
-    wxTextCtrl* fwhm = field("peak width (FWHM):", settings.fwhm, "\xc2\xb0");
-    wxTextCtrl* b = field("B:", settings.b, "\xc3\x85\xc2\xb2");
-    wxTextCtrl* triangle = field("triangle width:", settings.triangleWidth, "\xc2\xb0");
-    auto* writeBox = new wxCheckBox(&dialog, wxID_ANY, "write pattern to file");
-    writeBox->SetValue(writeFingerPrints);
-    add(writeBox);
-    auto* okButton = new wxButton(&dialog, wxID_OK, "OK");
-    okButton->SetDefault();
-    add(okButton);
-    add(new wxButton(&dialog, wxID_CANCEL, "Cancel"));
-    dialog.SetSizer(sizer);
-    sizer->SetMinSize(wxSize(260, -1));
-    sizer->Fit(&dialog);
-    sizer->SetSizeHints(&dialog);
-    if (dialog.ShowModal() != wxID_OK) return false;
+    SettingsForm form(this, heading);
+    wxTextCtrl* wavelength = form.field("wavelength:", numberText(settings.wavelength), "\xc3\x85");
+    wxTextCtrl* from = form.field("2-theta from:", numberText(settings.twoThetaMin), "\xc2\xb0");
+    wxTextCtrl* to = form.field("2-theta to:", numberText(settings.twoThetaMax), "\xc2\xb0");
+    wxTextCtrl* step = form.field("2-theta step:", numberText(settings.step), "\xc2\xb0");
+    wxTextCtrl* fwhm = form.field("peak width (FWHM):", numberText(settings.fwhm), "\xc2\xb0");
+    wxTextCtrl* b = form.field("B:", numberText(settings.b), "\xc3\x85\xc2\xb2");
+    wxTextCtrl* triangle = form.field("triangle width:", numberText(settings.triangleWidth), "\xc2\xb0");
+    wxCheckBox* writeBox = form.box("write pattern to file", writeFingerPrints);
+    if (!form.ask()) return false;
     settings.wavelength = numberOf(wavelength);
     settings.twoThetaMin = numberOf(from);
     settings.twoThetaMax = numberOf(to);
@@ -78,48 +103,16 @@ bool TessaraguiFrame::showSimilaritySettings(double& from, double& to, double& s
                               : kind == static_cast<int>(SettingsKind::Pdf)     ? "optimize"
                                                                                 : nullptr;
 
-    wxDialog dialog(this, -1, "Settings", wxDefaultPosition, wxDefaultSize, wxCAPTION, "set window");
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    const auto add = [&](wxWindow* control) { sizer->Add(control, 0, wxALL, 3); };
-    // Each field with its unit after it.
-    const auto field = [&](const char* label, const wxString& text, const char* unit) {
-        add(new wxStaticText(&dialog, wxID_ANY, label));
-        auto* control = new wxTextCtrl(&dialog, wxID_ANY, text);
-        add(control);
-        add(new wxStaticText(&dialog, wxID_ANY, wxString::FromUTF8(unit)));
-        return control;
-    };
-    // Which command the settings are for.
-    if (!heading.empty()) add(new wxStaticText(&dialog, wxID_ANY, toWx(heading)));
-
-    wxTextCtrl* fromField = field("from:", wholeNumberText(from), "\xc3\x85");
-    wxTextCtrl* toField = field("to:", wholeNumberText(to), "\xc3\x85");
-    wxTextCtrl* stepField = field(gaussian ? "resolution:" : "d-size:", wxString::Format("%f", step), "\xc3\x85");
+    SettingsForm form(this, heading);
+    wxTextCtrl* fromField = form.field("from:", wholeNumberText(from), "\xc3\x85");
+    wxTextCtrl* toField = form.field("to:", wholeNumberText(to), "\xc3\x85");
+    wxTextCtrl* stepField = form.field(gaussian ? "resolution:" : "d-size:", wxString::Format("%f", step), "\xc3\x85");
     wxTextCtrl* peakWidthField =
-        gaussian ? field("peak width:", wxString::Format("%f", peakWidth), "\xc3\x85\xc2\xb2") : nullptr;
-    wxCheckBox* optionBox = nullptr;
-    if (optionLabel) {
-        optionBox = new wxCheckBox(&dialog, wxID_ANY, optionLabel);
-        optionBox->SetValue(methodOption);
-        add(optionBox);
-    }
-    auto* hydrogensBox = new wxCheckBox(&dialog, wxID_ANY, "include Hydrogens");
-    hydrogensBox->SetValue(includeHydrogens);
-    add(hydrogensBox);
-    auto* writeBox = new wxCheckBox(&dialog, wxID_ANY, "write FP to file");
-    writeBox->SetValue(writeFingerPrints);
-    add(writeBox);
-    auto* okButton = new wxButton(&dialog, wxID_OK, "OK");
-    okButton->SetDefault();  // Return in a field accepts, as users expect
-    add(okButton);
-    add(new wxButton(&dialog, wxID_CANCEL, "Cancel"));
-
-    dialog.SetSizer(sizer);
-    // Wide enough for the title and the heading to show whole.
-    sizer->SetMinSize(wxSize(260, -1));
-    sizer->Fit(&dialog);
-    sizer->SetSizeHints(&dialog);
-    if (dialog.ShowModal() != wxID_OK) return false;
+        gaussian ? form.field("peak width:", wxString::Format("%f", peakWidth), "\xc3\x85\xc2\xb2") : nullptr;
+    wxCheckBox* optionBox = optionLabel ? form.box(optionLabel, methodOption) : nullptr;
+    wxCheckBox* hydrogensBox = form.box("include Hydrogens", includeHydrogens);
+    wxCheckBox* writeBox = form.box("write FP to file", writeFingerPrints);
+    if (!form.ask()) return false;
 
     if (peakWidthField) peakWidth = numberOf(peakWidthField);
     writeFingerPrints = writeBox->GetValue();

@@ -47,6 +47,20 @@ std::vector<float> npyValues(const std::string& bytes, std::size_t n) {
     return values;
 }
 
+// The command-line tool in a child process with `args`, its output thrown
+// away; the child's pid (negative when it could not start).
+pid_t startQuietly(std::vector<const char*> args) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    args.insert(args.begin(), TESSARA_CLI);
+    args.push_back(nullptr);
+    execv(TESSARA_CLI, const_cast<char* const*>(args.data()));
+    _exit(127);
+}
+
 bool sameAnswers(const SimilarityResult& a, const SimilarityResult& b) {
     if (a.neighbours.size() != b.neighbours.size() || a.duplicates.size() != b.duplicates.size()) return false;
     for (std::size_t i = 0; i < a.neighbours.size(); ++i) {
@@ -191,18 +205,10 @@ TEST(CliLargeRuns, MemoryEstimateBoundsThePeakAndRefusesWhatCannotFit) {
     for (const std::vector<const char*>& outputs :
          {std::vector<const char*>{}, std::vector<const char*>{"--csv", "m.csv", "--heatmap", "h.svg", "--npy", "m.npy"}}) {
         std::filesystem::remove("run.log");
-        const pid_t child = fork();
+        std::vector<const char*> args{"compare", "set", "--log", "run.log"};
+        args.insert(args.end(), outputs.begin(), outputs.end());
+        const pid_t child = startQuietly(args);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::vector<const char*> argv{TESSARA_CLI, "compare", "set", "--log", "run.log"};
-            argv.insert(argv.end(), outputs.begin(), outputs.end());
-            argv.push_back(nullptr);
-            execv(TESSARA_CLI, const_cast<char* const*>(argv.data()));
-            _exit(127);
-        }
         int status = 0;
         struct rusage usage {};
         ASSERT_EQ(wait4(child, &status, 0, &usage), child);
@@ -222,16 +228,9 @@ TEST(CliLargeRuns, MemoryEstimateBoundsThePeakAndRefusesWhatCannotFit) {
 TEST(CliLargeRuns, InterruptStopsWithinASecondAndWritesNothing) {
     ScratchDirectory dir;
     // A run of many seconds: distance-angle to 25 Å over the built-in set.
-    const pid_t child = fork();
+    const pid_t child =
+        startQuietly({"compare", "--method", "distance-angle", "--to", "25", "--npy", "m.npy", "--write-fingerprints"});
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(TESSARA_CLI, TESSARA_CLI, "compare", "--method", "distance-angle", "--to", "25", "--npy", "m.npy",
-              "--write-fingerprints", static_cast<char*>(nullptr));
-        _exit(127);
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "the run ended before it could be interrupted";
