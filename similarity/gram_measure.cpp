@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 
 #include <cblas.h>
@@ -28,6 +29,33 @@ float fromSums(double aa, double bb, double ab, MeasureForm form) {
 void singleThreadedBlas() {
     static std::once_flag once;
     std::call_once(once, [] { openblas_set_num_threads(1); });
+}
+
+// Every run has its own number, so that a thread's kept rows never serve another.
+std::atomic<std::uint64_t> runs{0};
+
+// What a thread reuses from one block pair to the next.
+struct Workspace {
+    std::uint64_t run = 0;  // the run whose rows `a` holds a block of
+    std::size_t rowBlock = 0;
+    std::vector<double> a, b, products;
+    std::vector<float> values;
+};
+
+// Rows [r0, r1) in double precision, only the given columns.
+void convertRows(const FingerprintRows& rows, std::size_t r0, std::size_t r1, const std::vector<std::size_t>& columns,
+                 std::vector<double>& out) {
+    const std::size_t m = columns.size();
+    out.resize((r1 - r0) * m);
+    for (std::size_t i = r0; i < r1; ++i) {
+        const float* r = rows.row(i);
+        double* o = out.data() + (i - r0) * m;
+        if (m == rows.length) {
+            for (std::size_t k = 0; k < m; ++k) o[k] = r[k];
+        } else {
+            for (std::size_t k = 0; k < m; ++k) o[k] = r[columns[k]];
+        }
+    }
 }
 
 }  // namespace
@@ -82,6 +110,19 @@ bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned thread
         squares[i] = s;
     }
 
+    // Columns that are zero in every row add nothing to any product: they are
+    // left out of the double-precision copies (a field's far corners are).
+    std::vector<char> used(length, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float* r = rows.row(i);
+        for (std::size_t k = 0; k < length; ++k) used[k] |= r[k] != 0.0f;
+    }
+    std::vector<std::size_t> columns;
+    for (std::size_t k = 0; k < length; ++k)
+        if (used[k]) columns.push_back(k);
+
+    const std::uint64_t run = ++runs;
+
     // Block pairs (I, J), I <= J, in row-major order.
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
     std::size_t pairIndex = 0;
@@ -100,19 +141,30 @@ bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned thread
         const std::size_t r0 = I * blockRows, r1 = std::min(n, r0 + blockRows);
         const std::size_t c0 = J * blockRows, c1 = std::min(n, c0 + blockRows);
         const std::size_t nr = r1 - r0, nc = c1 - c0;
-        std::vector<double> a(rows.values.begin() + static_cast<std::ptrdiff_t>(r0 * length),
-                              rows.values.begin() + static_cast<std::ptrdiff_t>(r1 * length));
-        std::vector<double> b;
-        if (I != J)
-            b.assign(rows.values.begin() + static_cast<std::ptrdiff_t>(c0 * length),
-                     rows.values.begin() + static_cast<std::ptrdiff_t>(c1 * length));
-        const std::vector<double>& bRef = I == J ? a : b;
-        std::vector<double> products(nr * nc, 0.0);
-        if (length > 0)
-            cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(nr), static_cast<int>(nc),
-                        static_cast<int>(length), 1.0, a.data(), static_cast<int>(length), bRef.data(),
-                        static_cast<int>(length), 0.0, products.data(), static_cast<int>(nc));
-        std::vector<float> values(nr * nc, 0.0f);
+        // Each thread keeps its buffers for the whole run (no fresh pages per
+        // block pair) and its row block while the next pair shares it.
+        thread_local Workspace work;
+        if (work.run != run || work.rowBlock != I) {
+            convertRows(rows, r0, r1, columns, work.a);
+            work.run = run;
+            work.rowBlock = I;
+        }
+        const int m = static_cast<int>(columns.size());
+        work.products.resize(nr * nc);
+        if (m > 0 && I == J) {
+            // A block against itself is symmetric: its upper triangle is enough.
+            cblas_dsyrk(CblasRowMajor, CblasUpper, CblasNoTrans, static_cast<int>(nr), m, 1.0, work.a.data(), m, 0.0,
+                        work.products.data(), static_cast<int>(nc));
+        } else if (m > 0) {
+            convertRows(rows, c0, c1, columns, work.b);
+            cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(nr), static_cast<int>(nc), m, 1.0,
+                        work.a.data(), m, work.b.data(), m, 0.0, work.products.data(), static_cast<int>(nc));
+        } else {
+            std::fill(work.products.begin(), work.products.end(), 0.0);
+        }
+        const std::vector<double>& products = work.products;
+        std::vector<float>& values = work.values;
+        values.assign(nr * nc, 0.0f);
         for (std::size_t i = r0; i < r1; ++i)
             for (std::size_t j = std::max(c0, i); j < c1; ++j) {
                 const std::size_t k = (i - r0) * nc + (j - c0);
