@@ -1,5 +1,5 @@
 // The Python module: a thin binding of the core. Structures are read from
-// files or built from arrays, compared with any of the five methods, and the
+// files or built from arrays, compared with any of the six methods, and the
 // matrix comes back as a numpy array.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
