@@ -9,7 +9,9 @@
 
 // Writes `bytes` to `path` whole or not at all: into a temporary file beside
 // it, then renamed over it. An interrupted run leaves no half-written file,
-// and two runs writing one name leave one run's file, whole.
+// and two runs writing one name leave one run's file, whole. A device, FIFO
+// or socket (/dev/null, /dev/stdout, a pipe) is written into instead, once
+// the whole output is made, and never replaced.
 // Returns "" when written; otherwise one line naming the file and the
 // system's reason ("out.csv: cannot be written: No space left on device"),
 // and no file is left behind.

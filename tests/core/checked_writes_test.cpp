@@ -4,13 +4,17 @@
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "cli_run.h"
 #include "cubic_cif.h"
@@ -182,6 +186,42 @@ TEST(CheckedWrites, AtomicWriteNamesTheFileAndReason) {
     fs::create_directory("d");
     EXPECT_EQ(writeFileAtomically("missing/a.txt", "x"), "missing/a.txt: cannot be written: No such file or directory");
     EXPECT_EQ(writeFileAtomically("d", "x"), "d: cannot be written: Is a directory");
+    EXPECT_TRUE(noTemporaries("."));
+}
+
+// An output naming a FIFO (or a device such as /dev/null) is written into,
+// never replaced by a file of that name; a FIFO nobody reads is an output that
+// cannot be written, not a hang.
+TEST(CheckedWrites, SpecialFilesAreWrittenIntoNotReplaced) {
+    ScratchDirectory dir;
+    writeSet("set", 5.6f);
+    ASSERT_EQ(mkfifo("pipe.csv", 0600), 0);
+    // The reader opens without waiting and gives up after 10 s, so that a run
+    // that replaced the FIFO fails the test instead of hanging it.
+    std::string received;
+    const int fd = open("pipe.csv", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::thread reader([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        char buffer[4096];
+        while (std::chrono::steady_clock::now() < deadline) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
+            else if (got == 0 && !received.empty()) break;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        close(fd);
+    });
+    const CliResult run = runCli({"compare", "set", "--csv", "pipe.csv"});
+    reader.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(received.rfind("file,", 0), 0u) << received;
+    struct stat st {};
+    ASSERT_EQ(stat("pipe.csv", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+
+    EXPECT_EQ(writeFileAtomically("pipe.csv", "x"), "pipe.csv: cannot be written: No such device or address");
+    EXPECT_TRUE(S_ISFIFO((stat("pipe.csv", &st), st.st_mode)));
     EXPECT_TRUE(noTemporaries("."));
 }
 
