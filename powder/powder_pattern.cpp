@@ -77,8 +77,17 @@ PowderPattern simulatePowderPattern(CrystalStructure& structure, const PowderSet
     // Reflections just outside the range still reach into it with their peaks.
     const double widest = s.caglioti ? std::max(peakWidthAt(s, s.twoThetaMin), peakWidthAt(s, s.twoThetaMax)) : s.fwhm;
     const double margin = reachInWidths(s.shape) * widest + std::fabs(s.zeroShift);
-    const ReflectionList alpha1 =
-        powderReflections(structure, s, s.wavelength, s.twoThetaMin - margin, s.twoThetaMax + margin);
+    const double low = s.twoThetaMin - margin, high = s.twoThetaMax + margin;
+    // One list of planes serves both wavelengths: |F|² depends on d alone.
+    // It reaches the spacings K-alpha2 puts into the range as well.
+    const double doublet = s.alpha2Ratio > 0 ? s.alpha2Wavelength / s.wavelength : 1;
+    const auto alpha1Angle = [&](double twoTheta) {
+        if (twoTheta <= 0) return twoTheta;
+        const double sine = std::min(1.0, std::sin(twoTheta / 2 * pi / 180) / doublet);
+        return 2 * std::asin(sine) * 180 / pi;
+    };
+    const ReflectionList alpha1 = powderReflections(structure, s, s.wavelength, std::min(low, alpha1Angle(low)),
+                                                    std::max(high, alpha1Angle(high)));
     if (!alpha1.problem.empty()) {
         pattern.problem = alpha1.problem;
         return pattern;
@@ -87,9 +96,15 @@ PowderPattern simulatePowderPattern(CrystalStructure& structure, const PowderSet
     addPeaks(alpha1.reflections, s.wavelength, 1, s, pattern.intensity);
     if (s.alpha2Ratio > 0) {
         // The same planes at the K-alpha2 wavelength: only their positions and polarisation change.
-        const ReflectionList alpha2 =
-            powderReflections(structure, s, s.alpha2Wavelength, s.twoThetaMin - margin, s.twoThetaMax + margin);
-        addPeaks(alpha2.reflections, s.alpha2Wavelength, s.alpha2Ratio, s, pattern.intensity);
+        std::vector<Reflection> alpha2;
+        for (Reflection r : alpha1.reflections) {
+            const double sine = s.alpha2Wavelength / (2 * r.d);
+            if (!(sine < 1)) continue;
+            r.twoTheta = 2 * std::asin(sine) * 180 / pi;
+            r.intensity = r.squaredF * r.multiplicity * lorentzPolarisation(r.twoTheta, s.monochromator);
+            alpha2.push_back(r);
+        }
+        addPeaks(alpha2, s.alpha2Wavelength, s.alpha2Ratio, s, pattern.intensity);
     }
     const double top = *std::max_element(pattern.intensity.begin(), pattern.intensity.end());
     if (top > 0)
