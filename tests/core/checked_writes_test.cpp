@@ -20,6 +20,7 @@
 #include "cubic_cif.h"
 #include "io/atomic_file.h"
 #include "io/run_log.h"
+#include "file_text.h"
 #include "scratch_directory.h"
 
 namespace fs = std::filesystem;
@@ -31,13 +32,6 @@ void writeSet(const std::string& folder, float a) {
     std::ofstream(folder + "/a.cif") << cubicP1Cif(a, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
     std::ofstream(folder + "/b.cif") << cubicP1Cif(a + 0.2f, "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
     std::ofstream(folder + "/c.cif") << cubicP1Cif(a - 0.3f, "K1 K 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
-}
-
-std::string fileText(const fs::path& name) {
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // No file of `folder` is a left-over temporary (".name.XXXXXX").

@@ -8,6 +8,7 @@
 #include "cli_run.h"
 #include "io/directory_scan.h"
 #include "model/data_list_text.h"
+#include "file_text.h"
 #include "scratch_directory.h"
 #include "similarity/matrix_text.h"
 #include "similarity/similarity_run.h"
@@ -31,13 +32,6 @@ void writeSet() {
     std::ofstream("set/a.cif") << cif(5.64f, "P 1", "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
     std::ofstream("set/b.CIF") << cif(5.70f, "P 1", "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
     std::ofstream("set/notes.txt") << "not a structure";
-}
-
-std::string fileText(const std::string& name) {
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace

@@ -22,17 +22,11 @@
 #include "cli/json_text.h"
 #include "cli_run.h"
 #include "io/run_log.h"
+#include "file_text.h"
 #include "scratch_directory.h"
 #include "similarity/similarity_run.h"
 
 namespace {
-
-std::string fileBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The float32 values of a .npy file as the format lays them out, after checking its header.
 std::vector<float> npyValues(const std::string& bytes, std::size_t n) {
@@ -86,9 +80,9 @@ TEST(CliLargeRuns, NpyMatchesJsonAndThreadsDoNotMatter) {
     if (one.status == 1) GTEST_SKIP() << "the built-in set needs libavogadro-data";
     ASSERT_EQ(one.status, 0) << one.err;
     ASSERT_EQ(two.status, 0) << two.err;
-    EXPECT_EQ(fileBytes("one.npy"), fileBytes("two.npy"));
+    EXPECT_EQ(fileText("one.npy"), fileText("two.npy"));
     const std::size_t n = defaultStructureSet().size();
-    const std::vector<float> values = npyValues(fileBytes("one.npy"), n);
+    const std::vector<float> values = npyValues(fileText("one.npy"), n);
     ASSERT_EQ(values.size(), n * n);
     // The JSON prints each float in its shortest exact form: parse the matrix back.
     const std::size_t start = one.out.find("\"matrix\": [[") + 12;
@@ -213,7 +207,7 @@ TEST(CliLargeRuns, MemoryEstimateBoundsThePeakAndRefusesWhatCannotFit) {
         struct rusage usage {};
         ASSERT_EQ(wait4(child, &status, 0, &usage), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        const std::string log = fileBytes("run.log");
+        const std::string log = fileText("run.log");
         const std::size_t at = log.find("memory estimate (pdf-modified): ");
         ASSERT_NE(at, std::string::npos) << log;
         double estimate = std::stod(log.substr(at + 32));
@@ -266,7 +260,7 @@ TEST(CliBasics, VersionLogRecursionAndNonFiniteNumbers) {
     EXPECT_NE(deep.out.find("0: a.cif\n1: b.cif\n---"), std::string::npos) << deep.out;
     // The run log only where asked for.
     EXPECT_FALSE(std::filesystem::exists("log.txt"));
-    EXPECT_NE(fileBytes("run.log").find("starting readCifFile function"), std::string::npos);
+    EXPECT_NE(fileText("run.log").find("starting readCifFile function"), std::string::npos);
 
     EXPECT_EQ(jsonNumber(std::numeric_limits<float>::quiet_NaN()), "null");
     EXPECT_EQ(jsonNumber(std::numeric_limits<float>::infinity()), "1e999");

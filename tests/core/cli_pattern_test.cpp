@@ -12,18 +12,12 @@
 #include "bench/candidate_structures.h"
 #include "cli_run.h"
 #include "powder/powder_pattern.h"
+#include "file_text.h"
 #include "scratch_directory.h"
 
 namespace {
 
 const std::string kCrystals = "/usr/share/avogadro2/crystals/";
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The rank-1 line's file name in compare's ranking text.
 std::string bestMatch(const std::string& out) {

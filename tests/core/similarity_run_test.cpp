@@ -11,6 +11,7 @@
 
 #include "model/data_list_text.h"
 #include "../crowded_p1.h"
+#include "file_text.h"
 #include "scratch_directory.h"
 #include "similarity/matrix_text.h"
 #include "similarity/similarity_run.h"
@@ -41,13 +42,6 @@ LoadedStructure molecule(const char* name, float beta) {
     s.addAtom(AtomSite(0.30f, 0.26f, 0.47f, "O1", std::string("O")));
     s.addAtom(AtomSite(0.31f, 0.33f, 0.41f, "H1", std::string("H")));
     return s;
-}
-
-std::string fileText(const std::string& name) {
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> lines(const std::string& text) {
