@@ -2,6 +2,7 @@
 
 #include "similarity/gaussian_window.h"
 #include "similarity/stop_request.h"
+#include "similarity/vector_exp.h"
 
 #include <cmath>
 
@@ -62,38 +63,48 @@ __attribute__((target_clones("avx2", "default"))) void addScaledRow(double* cell
 }
 
 // One record as the outer product of its row factors (weight included) and
-// column factors: one exponential per row and per column.
+// column factors: one exponential per row and per column, taken a vector at a time.
 struct FactorisedAdder {
-    std::vector<double> rowFactor, columnFactor;
+    std::vector<double> exponents, rowFactor, columnFactor;
 
     void operator()(FieldSum& field, const TriangleRecord& t, float weight, Window rows, Window columns,
                     const DistanceAngleSettings& s) {
-        rowFactor.clear();
-        for (std::size_t r = rows.first; r < rows.end; ++r) {
-            const double dr = gridCoordinate(r, s.step) - t.perimeter;
-            rowFactor.push_back(weight * std::exp(-s.sharpness * (dr * dr)));
-        }
-        columnFactor.clear();
-        for (std::size_t q = columns.first; q < columns.end; ++q) {
-            const double dq = gridCoordinate(q, s.angleStep) - t.meanAngle;
-            columnFactor.push_back(std::exp(-s.sharpness * (dq * dq)));
-        }
+        factors(rows, s.step, t.perimeter, s.sharpness, rowFactor);
+        for (double& f : rowFactor) f *= weight;
+        factors(columns, s.angleStep, t.meanAngle, s.sharpness, columnFactor);
         const std::size_t width = columnFactor.size();
         for (std::size_t r = rows.first; r < rows.end; ++r)
             addScaledRow(field.row(r) + columns.first, columnFactor.data(), rowFactor[r - rows.first], width);
     }
+
+    // exp(−k·(coordinate − centre)²) over a window.
+    void factors(Window w, float step, float centre, double sharpness, std::vector<double>& out) {
+        exponents.clear();
+        for (std::size_t i = w.first; i < w.end; ++i) {
+            const double d = gridCoordinate(i, step) - centre;
+            exponents.push_back(-sharpness * (d * d));
+        }
+        out.resize(exponents.size());
+        expOfEach(exponents.data(), out.data(), exponents.size());
+    }
 };
 
+// The half-windows, in rows and columns, of the settings' Gaussian.
+float rowHalfWindow(const DistanceAngleSettings& s) {
+    return gaussianHalfWindow(s.step, float(s.amplitude), float(s.sharpness), 0.0001);
+}
+float columnHalfWindow(const DistanceAngleSettings& s) {
+    return gaussianHalfWindow(s.angleStep, float(s.amplitude), float(s.sharpness), 0.0001);
+}
+
+// The field summed into `sum` (rows × columns, reused from call to call).
 template <typename AddRecord>
-DistanceAngleField fieldOf(const std::vector<TriangleRecord>& records, int cutoffRadius,
-                           const DistanceAngleSettings& s, AddRecord&& addRecord) {
-    const std::size_t rows = distanceAngleRows(cutoffRadius, s.step);
-    const std::size_t columns = distanceAngleColumns(s.angleStep);
-    DistanceAngleField field(rows, std::vector<float>(columns, 0.0f));
-    if (rows == 0 || columns == 0) return field;
-    FieldSum sum{columns, std::vector<double>(rows * columns, 0.0)};
-    const float hp = gaussianHalfWindow(s.step, float(s.amplitude), float(s.sharpness), 0.0001);
-    const float ha = gaussianHalfWindow(s.angleStep, float(s.amplitude), float(s.sharpness), 0.0001);
+void sumField(const std::vector<TriangleRecord>& records, std::size_t rows, std::size_t columns,
+              const DistanceAngleSettings& s, AddRecord&& addRecord, FieldSum& sum) {
+    sum.columns = columns;
+    sum.values.assign(rows * columns, 0.0);
+    if (rows == 0 || columns == 0) return;
+    const float hp = rowHalfWindow(s), ha = columnHalfWindow(s);
     std::size_t done = 0;
     for (const TriangleRecord& t : records) {
         if (++done % 4096 == 0 && stopRequested()) break;
@@ -102,6 +113,16 @@ DistanceAngleField fieldOf(const std::vector<TriangleRecord>& records, int cutof
         if (rowWindow.first >= rowWindow.end || columnWindow.first >= columnWindow.end) continue;
         addRecord(sum, t, static_cast<float>(t.weight * s.amplitude), rowWindow, columnWindow, s);
     }
+}
+
+template <typename AddRecord>
+DistanceAngleField fieldOf(const std::vector<TriangleRecord>& records, int cutoffRadius,
+                           const DistanceAngleSettings& s, AddRecord&& addRecord) {
+    const std::size_t rows = distanceAngleRows(cutoffRadius, s.step);
+    const std::size_t columns = distanceAngleColumns(s.angleStep);
+    FieldSum sum;
+    sumField(records, rows, columns, s, addRecord, sum);
+    DistanceAngleField field(rows);
     for (std::size_t r = 0; r < rows; ++r) field[r].assign(sum.row(r), sum.row(r) + columns);
     return field;
 }
@@ -125,6 +146,25 @@ double distanceAngleReach(int cutoffRadius, const DistanceAngleSettings& setting
 DistanceAngleField distanceAngleField(const std::vector<TriangleRecord>& records, int cutoffRadius,
                                       const DistanceAngleSettings& s) {
     return fieldOf(records, cutoffRadius, s, FactorisedAdder{});
+}
+
+void distanceAngleFieldRows(const std::vector<TriangleRecord>& records, int cutoffRadius,
+                            const DistanceAngleSettings& s, std::size_t firstRow, std::size_t endRow, float* out) {
+    // A field is half a megabyte in double precision: each thread keeps its buffers.
+    thread_local FieldSum sum;
+    thread_local FactorisedAdder adder;
+    const std::size_t rows = distanceAngleRows(cutoffRadius, s.step);
+    const std::size_t columns = distanceAngleColumns(s.angleStep);
+    sumField(records, rows, columns, s, adder, sum);
+    for (std::size_t r = firstRow; r < endRow && r < rows; ++r, out += columns)
+        for (std::size_t q = 0; q < columns; ++q) out[q] = static_cast<float>(sum.row(r)[q]);
+}
+
+float distanceAngleFieldReach(int cutoffRadius, const DistanceAngleSettings& s) {
+    // A record's rows start at trunc(perimeter / step − half-window), which must
+    // be a row of the field; one row more covers the single-precision rounding.
+    const double rows = double(distanceAngleRows(cutoffRadius, s.step));
+    return static_cast<float>((rows + double(rowHalfWindow(s)) + 1) * double(s.step));
 }
 
 DistanceAngleField distanceAngleFieldDirect(const std::vector<TriangleRecord>& records, int cutoffRadius,

@@ -21,10 +21,11 @@ void FingerPrint::compute() {
     environment_->buildEnvironment();
     std::vector<double> sum(static_cast<std::size_t>(sampleCount(environment_->cutoffRadius(), step_)), 0.0);
     const float h = halfWindow(step_, amplitude_, sharpness_);
+    GaussianPeaks peaks(step_, sharpness_, h);
     StopPoll stop;
     for (const AtomPair& pair : environment_->pairs()) {
         if (stop()) break;
-        addGaussianPeak(sum, pair.distance, double(pair.weight) * amplitude_, step_, sharpness_, h);
+        peaks.add(sum, pair.distance, double(pair.weight) * amplitude_);
     }
     profile_ = toSinglePrecision(sum);
 }

@@ -13,6 +13,32 @@ bool window(std::size_t size, double distance, float step, float halfWindow, lon
     return lo < hi;
 }
 
+// Beyond this exponent the series' factors could overflow before the table's
+// underflow cancels them.
+constexpr double largestSeriesExponent = 300;
+
+// series[i] = start·q^i for i < count, eight at a time.
+__attribute__((target_clones("avx2", "default"))) void fillSeries(double* series, long count, double start, double q) {
+    double block[8];
+    block[0] = start;
+    for (int b = 1; b < 8; ++b) block[b] = block[b - 1] * q;
+    const double q2 = q * q, q4 = q2 * q2, q8 = q4 * q4;
+    long i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int b = 0; b < 8; ++b) {
+            series[i + b] = block[b];
+            block[b] *= q8;
+        }
+    for (int b = 0; i < count; ++i, ++b) series[i] = block[b];
+}
+
+// profile[j] += w·table[j]·series[j]: one multiply, one multiply and one add
+// per sample whatever the vector width, so every processor gives the same bits.
+__attribute__((target_clones("avx2", "default"))) void addProducts(double* profile, const double* table,
+                                                                   const double* series, long count, double w) {
+    for (long j = 0; j < count; ++j) profile[j] += w * (table[j] * series[j]);
+}
+
 }  // namespace
 
 void directGaussianPeak(std::vector<double>& profile, double distance, double weight, float step, float sharpness,
@@ -25,23 +51,33 @@ void directGaussianPeak(std::vector<double>& profile, double distance, double we
     }
 }
 
-void addGaussianPeak(std::vector<double>& profile, double distance, double weight, float step, float sharpness,
-                     float halfWindow) {
+GaussianPeaks::GaussianPeaks(float step, float sharpness, float halfWindow)
+    : step_(step), sharpness_(sharpness), halfWindow_(halfWindow) {
+    const double k = sharpness, s = step;
+    // A window [trunc(p − h), trunc(p + h)) lies within h + 2 samples of the nearest one.
+    const double reach = std::isfinite(double(halfWindow)) && halfWindow > 0 ? std::ceil(double(halfWindow)) + 2 : 0;
+    direct_ = !(reach < 1e6) || !(k * s * s * reach <= largestSeriesExponent) || !(k >= 0);
+    if (direct_) return;
+    reach_ = static_cast<long>(reach);
+    table_.resize(static_cast<std::size_t>(2 * reach_ + 1));
+    for (long u = -reach_; u <= reach_; ++u) table_[static_cast<std::size_t>(u + reach_)] = std::exp(-k * s * s * double(u * u));
+    series_.resize(table_.size());
+}
+
+void GaussianPeaks::add(std::vector<double>& profile, double distance, double weight) {
     long lo, hi;
-    if (!window(profile.size(), distance, step, halfWindow, lo, hi)) return;
-    // g(j+1) = g(j)·r(j), r(j+1) = r(j)·c with x = j·s − d:
-    // exp(−k(x+s)²) = exp(−kx²)·exp(−k(2xs + s²)).
-    const double k = sharpness, s = step, d = distance;
-    const double x0 = double(lo) * s - d;
-    double g = std::exp(-k * x0 * x0);
-    double r = std::exp(-k * (2 * x0 * s + s * s));
-    const double c = std::exp(-2 * k * s * s);
-    const double w = weight;
-    for (long j = lo; j < hi; ++j) {
-        profile[j] += w * g;
-        g *= r;
-        r *= c;
+    if (!window(profile.size(), distance, step_, halfWindow_, lo, hi)) return;
+    const double k = sharpness_, s = step_;
+    const long nearest = std::lround(distance / s);
+    if (direct_ || lo - nearest < -reach_ || hi - 1 - nearest > reach_) {
+        directGaussianPeak(profile, distance, weight, step_, sharpness_, halfWindow_);
+        return;
     }
+    const double delta = distance - double(nearest) * s;
+    const double a = 2 * k * delta * s;
+    const long first = lo - nearest, count = hi - lo;
+    fillSeries(series_.data(), count, std::exp(-k * delta * delta + a * double(first)), std::exp(a));
+    addProducts(profile.data() + lo, table_.data() + (first + reach_), series_.data(), count, weight);
 }
 
 std::vector<float> toSinglePrecision(const std::vector<double>& profile) {

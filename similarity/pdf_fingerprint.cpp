@@ -71,10 +71,11 @@ void PdfFingerPrint::compute(bool optimize) {
         // of no known element weigh nothing: with only those the pair part is
         // zero, not zero over zero.
         const double scale = mean > 0 ? std::sqrt(double(sharpness_) / pi) / (mean * mean) : 0.0;
+        GaussianPeaks peaks(step_, sharpness_, h);
         StopPoll stop;
         for (const AtomPair& pair : pairs) {
             if (stop()) break;
-            addGaussianPeak(sum, pair.distance, pair.weight * scale, step_, sharpness_, h);
+            peaks.add(sum, pair.distance, pair.weight * scale);
         }
     }
     const double rho = cellNumberDensity(structure, hydrogens);

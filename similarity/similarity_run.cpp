@@ -20,6 +20,7 @@
 #include "similarity/parallel_for.h"
 #include "similarity/pdf_fingerprint.h"
 #include "similarity/stop_request.h"
+#include "similarity/triangle_environment.h"
 #include "powder/powder_pattern.h"
 
 namespace {
@@ -53,14 +54,46 @@ std::unique_ptr<PairEnvironment> pairEnvironment(const LoadedStructure& s, const
     return std::make_unique<PairEnvironment>(s, p.cutoffRadius, p.settings.includeHydrogens, reach);
 }
 
-void describeByTriangles(const LoadedStructure& structure, const Parameters& p, const std::string& file,
-                         Described& out) {
+// Where a structure's compared samples go: `length` floats, zero already,
+// the final row of its fingerprint.
+struct RowTarget {
+    float* row;
+    std::size_t length;
+};
+
+DistanceAngleSettings fieldSettings(const Parameters& p) {
     DistanceAngleSettings field;
     field.step = field.angleStep = p.step;
     field.amplitude = 1.0;
     field.sharpness = p.sharpness;
-    FingerPrintAngle fp(structure, p.cutoffRadius, p.settings.includeHydrogens,
-                        distanceAngleReach(p.cutoffRadius, field));
+    return field;
+}
+
+// The triangles that can touch the field: perimeters below the field's reach
+// as well as below L, found in an environment only as wide as they need.
+std::unique_ptr<TriangleEnvironment> fieldTriangles(const LoadedStructure& structure, const Parameters& p) {
+    const float limit =
+        std::min(trianglePerimeterLimit(p.cutoffRadius), distanceAngleFieldReach(p.cutoffRadius, fieldSettings(p)));
+    return std::make_unique<TriangleEnvironment>(structure, p.cutoffRadius, p.settings.includeHydrogens, 0.0, limit);
+}
+
+void describeByTriangles(const LoadedStructure& structure, const Parameters& p, const std::string& file,
+                         Described& out, const RowTarget* target) {
+    const DistanceAngleSettings field = fieldSettings(p);
+    if (target && file.empty()) {
+        // Straight into the row: the compared rows of the field, nothing else kept.
+        std::unique_ptr<TriangleEnvironment> environment = fieldTriangles(structure, p);
+        environment->buildEnvironment();
+        out.problem = environment->problem();
+        const std::size_t rows = distanceAngleRows(p.cutoffRadius, field.step);
+        const std::size_t columns = distanceAngleColumns(field.angleStep);
+        std::size_t first, end;
+        comparedRows(rows, p.settings.from, p.settings.to, p.settings.step, first, end);
+        if ((end - first) * columns <= target->length)
+            distanceAngleFieldRows(environment->triangles(), p.cutoffRadius, field, first, end, target->row);
+        return;
+    }
+    FingerPrintAngle fp(fieldTriangles(structure, p));
     fp.setStep(field.step);
     fp.setAngleStep(field.angleStep);
     fp.setAmplitude(field.amplitude);
@@ -71,7 +104,19 @@ void describeByTriangles(const LoadedStructure& structure, const Parameters& p, 
     out.field = fp.field();
 }
 
-Described describe(const LoadedStructure& structure, int id, const Parameters& p) {
+void appendSamples(const Described& d, const Parameters& p, std::vector<float>& rows);
+
+// The compared samples of a curve or field into the row; the rest goes.
+void intoTarget(Described& d, const Parameters& p, const RowTarget& target) {
+    thread_local std::vector<float> samples;
+    samples.clear();
+    appendSamples(d, p, samples);
+    std::copy_n(samples.begin(), std::min(samples.size(), target.length), target.row);
+    d.curve = {};
+    d.field = {};
+}
+
+Described describe(const LoadedStructure& structure, int id, const Parameters& p, const RowTarget* target = nullptr) {
     Described out;
     // An entry whose file failed is no structure: say the file's reason, not what its empty cell lacks.
     if (!structure.unreadReason.empty()) {
@@ -126,7 +171,7 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
             break;
         }
         case SimilarityMethod::DistanceAngle:
-            describeByTriangles(structure, p, write ? file : std::string(), out);
+            describeByTriangles(structure, p, write ? file : std::string(), out, target);
             break;
         case SimilarityMethod::Powder: {
             // A copy: the pattern reads the cell atoms, which expands the structure.
@@ -140,6 +185,7 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
             break;
         }
     }
+    if (target && (!out.curve.empty() || !out.field.empty())) intoTarget(out, p, *target);
     out.logLines = capture.takeLines();
     return out;
 }
@@ -180,18 +226,32 @@ void appendSamples(const Described& d, const Parameters& p, std::vector<float>& 
     }
 }
 
-// The same, padded or cut to `length`: within one command every fingerprint
-// has one shape, and a structure without one (a broken cell) still gets a row.
-void appendCompared(const Described& d, const Parameters& p, std::size_t length, std::vector<float>& rows) {
-    const std::size_t before = rows.size();
-    appendSamples(d, p, rows);
-    rows.resize(before + length, 0.0f);
-}
-
-std::size_t comparedLength(const Described& d, const Parameters& p) {
-    std::vector<float> scratch;
-    appendSamples(d, p, scratch);
-    return scratch.size();
+// How many samples of a fingerprint the command compares: one length for
+// every structure, fixed by the settings.
+std::size_t rowLength(const Parameters& p) {
+    const SimilaritySettings& s = p.settings;
+    std::size_t first = 0, end = 0;
+    switch (p.method) {
+        case SimilarityMethod::Powder:
+            return validatePowderSettings(s.powder).empty() ? powderGridSize(s.powder) + deGelderPoints(s.powder) - 1
+                                                            : 0;
+        case SimilarityMethod::DistanceAngle:
+            comparedRows(distanceAngleRows(p.cutoffRadius, p.step), s.from, s.to, s.step, first, end);
+            return (end - first) * distanceAngleColumns(p.step);
+        case SimilarityMethod::Histogram:
+        case SimilarityMethod::Cumulative: {
+            const double bins = p.step > 0 ? std::floor(double(p.cutoffRadius) / double(p.step)) : 0;
+            comparedSamples(bins > 0 ? static_cast<std::size_t>(bins) : 0, float(std::max(0.0, s.from)), float(s.to),
+                            p.step, first, end);
+            return end - first;
+        }
+        case SimilarityMethod::PdfModified:
+        case SimilarityMethod::Pdf:
+            comparedSamples(static_cast<std::size_t>(std::max(0, sampleCount(p.cutoffRadius, p.step))),
+                            float(std::max(0.0, s.from)), float(s.to), p.step, first, end);
+            return end - first;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -212,30 +272,30 @@ FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structure
     Parameters p = parametersOf(method, settings);
     p.files = options.fingerprintFiles;
     const int n = static_cast<int>(structures.size());
+    // Each fingerprint goes straight into its final row, nothing held twice.
+    set.rows.count = static_cast<std::size_t>(n);
+    set.rows.length = rowLength(p);
+    set.rows.values.assign(set.rows.count * set.rows.length, 0.0f);
     std::vector<Described> described(static_cast<std::size_t>(n));
     parallelFor(n, options.threads, [&](int i) {
         if (cancelled(options)) return;
         const StopScope scope(options.progress ? &options.progress->cancel : nullptr);
         const std::size_t k = static_cast<std::size_t>(i);
-        described[k] = describe(structures[k], k < options.fileIds.size() ? options.fileIds[k] : i, p);
-        // Only the compared samples are kept, in single precision: the rest goes now.
+        const RowTarget target{set.rows.values.data() + k * set.rows.length, set.rows.length};
+        described[k] = describe(structures[k], k < options.fileIds.size() ? options.fileIds[k] : i, p, &target);
         if (options.progress) ++options.progress->fingerprintsDone;
     });
     if (cancelled(options)) {
+        set = FingerprintSet{};
         set.cancelled = true;
         return set;
     }
-    set.rows.count = static_cast<std::size_t>(n);
-    for (const Described& d : described) set.rows.length = std::max(set.rows.length, comparedLength(d, p));
-    set.rows.values.reserve(set.rows.count * set.rows.length);
     for (std::size_t i = 0; i < described.size(); ++i) {
         Described& d = described[i];
-        const std::size_t first = set.rows.values.size();
-        appendCompared(d, p, set.rows.length, set.rows.values);
+        const auto first = set.rows.values.begin() + static_cast<std::ptrdiff_t>(i * set.rows.length);
         // An empty fingerprint makes every distance to it 0/0: say why rather than print NaN silently.
         if (d.problem.empty() &&
-            std::all_of(set.rows.values.begin() + static_cast<std::ptrdiff_t>(first), set.rows.values.end(),
-                        [](float v) { return v == 0; }))
+            std::all_of(first, first + static_cast<std::ptrdiff_t>(set.rows.length), [](float v) { return v == 0; }))
             d.problem = p.method == SimilarityMethod::Powder
                             ? "no reflection lies within the 2-theta range, so the pattern is empty and distances "
                               "to it are undefined; widen the range"

@@ -102,7 +102,14 @@ std::vector<TriangleRecord> collectTriangles(const std::vector<AtomSite>& centre
 TriangleEnvironment::TriangleEnvironment(const CrystalStructure& structure, int cutoffRadius, bool includeHydrogens,
                                          double reach)
     : AtomEnvironment(structure, cutoffRadius, includeHydrogens,
-                      std::max(reach, neighbourRadius(trianglePerimeterLimit(cutoffRadius)))) {}
+                      std::max(reach, neighbourRadius(trianglePerimeterLimit(cutoffRadius)))),
+      limit_(trianglePerimeterLimit(cutoffRadius)) {}
+
+TriangleEnvironment::TriangleEnvironment(const CrystalStructure& structure, int cutoffRadius, bool includeHydrogens,
+                                         double reach, float perimeterLimit)
+    : AtomEnvironment(structure, cutoffRadius, includeHydrogens, reach), limit_(perimeterLimit) {
+    reach_ = std::max(reach, neighbourRadius(perimeterLimit));
+}
 
 void TriangleEnvironment::buildEnvironment() {
     if (!triangles_.empty()) return;

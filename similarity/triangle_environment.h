@@ -30,6 +30,11 @@ public:
     // The reach is raised to L/2 when it is smaller, so that a small R still
     // finds every triangle.
     TriangleEnvironment(const CrystalStructure& structure, int cutoffRadius, bool includeHydrogens, double reach);
+    // With a perimeter limit of its own, below L where no larger triangle can
+    // matter (a field that ends earlier). The reach is then L'/2 or `reach`,
+    // whichever is larger, even when R is larger still: triangles need no more.
+    TriangleEnvironment(const CrystalStructure& structure, int cutoffRadius, bool includeHydrogens, double reach,
+                        float perimeterLimit);
 
     // Cell range, atoms and triangles, unless triangles exist already.
     void buildEnvironment();
@@ -37,9 +42,10 @@ public:
     // the time taken and the counts.
     void computeDistAngleField();
 
-    float perimeterLimit() const { return trianglePerimeterLimit(cutoffRadius_); }
+    float perimeterLimit() const { return limit_; }
     const std::vector<TriangleRecord>& triangles() const { return triangles_; }
 
 private:
+    float limit_;
     std::vector<TriangleRecord> triangles_;
 };

@@ -137,19 +137,24 @@ TEST(FingerPrint, OnePairGivesOneGaussianAtItsDistance) {
     EXPECT_NEAR(PdfFingerPrint::halfWindow(0.01f, 1, 10), 109.0f, 1e-3);
 }
 
-TEST(FingerPrint, SteppedGaussianMatchesTheDirectFormula) {
+TEST(FingerPrint, FactoredGaussianMatchesTheDirectFormula) {
     std::mt19937 random(3);
-    std::uniform_real_distribution<float> distance(0.0f, 11.0f), weight(1.0f, 60000.0f);
-    for (float sharpness : {1.0f, 10.0f, 100.0f}) {
-        std::vector<double> stepped(1001, 0.0), direct(1001, 0.0);
-        const float h = FingerPrint::halfWindow(0.01f, 1, sharpness);
-        for (int k = 0; k < 200; ++k) {
+    std::uniform_real_distribution<float> distance(-0.5f, 11.5f), weight(1.0f, 60000.0f);
+    // Broad, usual and sharp peaks; the last two are too sharp for the series
+    // and take the direct path.
+    const std::pair<float, float> settings[] = {{0.01f, 1}, {0.01f, 10}, {0.01f, 100}, {0.1f, 1}, {0.1f, 1e5f}, {0.01f, 1e7f}};
+    for (const auto& [step, sharpness] : settings) {
+        const std::size_t samples = static_cast<std::size_t>(10.0 / double(step)) + 1;
+        std::vector<double> factored(samples, 0.0), direct(samples, 0.0);
+        const float h = FingerPrint::halfWindow(step, 1, sharpness);
+        GaussianPeaks peaks(step, sharpness, h);
+        for (int k = 0; k < 300; ++k) {
             const float d = distance(random), m = weight(random);
-            addGaussianPeak(stepped, d, m, 0.01f, sharpness, h);
-            directGaussianPeak(direct, d, m, 0.01f, sharpness, h);
+            peaks.add(factored, d, m);
+            directGaussianPeak(direct, d, m, step, sharpness, h);
         }
         for (std::size_t j = 0; j < direct.size(); ++j)
-            EXPECT_NEAR(stepped[j], direct[j], 1e-9 * std::fabs(direct[j]) + 1e-30) << sharpness << " " << j;
+            ASSERT_NEAR(factored[j], direct[j], 1e-12 * std::fabs(direct[j]) + 1e-300) << step << " " << sharpness << " " << j;
     }
 }
 

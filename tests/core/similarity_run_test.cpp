@@ -254,7 +254,7 @@ TEST(SimilarityRun, HugeWorkIsRefusedAndLongWorkStops) {
     const SimilarityResult refused = runSimilarity({cube, salt("salt.cif", 5.64f)}, SimilarityMethod::DistanceAngle,
                                                    methodInfo(SimilarityMethod::DistanceAngle).defaults);
     ASSERT_EQ(refused.problems.size(), 1u);
-    EXPECT_EQ(refused.problems[0].rfind("cube.cif: up to 2.68e+11 triangles of atoms within 7.5 \xc3\x85", 0), 0u)
+    EXPECT_EQ(refused.problems[0].rfind("cube.cif: up to 1.3e+11 triangles of atoms within 6.7 \xc3\x85", 0), 0u)
         << refused.problems[0];
     EXPECT_NE(refused.problems[0].find("the cell holds 185.185 atoms per \xc3\x85\xc2\xb3"), std::string::npos);
 
