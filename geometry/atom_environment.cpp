@@ -132,6 +132,10 @@ void AtomEnvironment::collectEnvironmentAtoms() {
         return copy;
     };
     environmentAtoms_.clear();
+    const CellRange& range = cellRange_;
+    std::size_t cells = 1;
+    for (int k = 0; k < 3; ++k) cells *= static_cast<std::size_t>(range.high[k] - range.low[k] + 1);
+    environmentAtoms_.reserve(cells * cell.size());
     for (const AtomSite& atom : withoutHydrogen(structure_.getImageAtoms(), includeHydrogens_))
         environmentAtoms_.push_back(placed(atom, 0, 0, 0));
     const CellRange& r = cellRange_;

@@ -32,9 +32,10 @@ NeighbourGrid::NeighbourGrid(const std::vector<AtomSite>& atoms, double radius) 
     }
     if (kept == 0) return;
 
-    // Cells no smaller than the radius, so a search looks at 3 x 3 x 3 cells;
+    // Cells of half the radius, so a search looks at 5 x 5 x 5 cells, 3.7 times
+    // the sphere's volume where cells of the whole radius take 6.4 times;
     // coarser when the atoms are spread so thinly that most cells would be empty.
-    edge_ = radius > 0 && std::isfinite(radius) ? radius : 1.0;
+    edge_ = radius > 0 && std::isfinite(radius) ? radius / 2 : 1.0;
     const double maxCells = maxCellsPerAtom * static_cast<double>(kept) + 27;
     for (;;) {
         double cells = 1;
@@ -70,9 +71,8 @@ NeighbourGrid::NeighbourGrid(const std::vector<AtomSite>& atoms, double radius) 
         if (cellOf[i] < cellCount) order_[next[cellOf[i]]++] = i;
 }
 
-void NeighbourGrid::collect(const CartesianPoint& p, double radius, std::vector<std::size_t>& out) const {
-    if (order_.empty() || !finite(p) || !(radius >= 0)) return;
-    long from[3], to[3];
+bool NeighbourGrid::cellRange(const CartesianPoint& p, double radius, long from[3], long to[3]) const {
+    if (order_.empty() || !finite(p) || !(radius >= 0)) return false;
     for (int axis = 0; axis < 3; ++axis) {
         const double c = coordinate(p, axis) - origin_[axis];
         // Clamped in double first: a point far outside the grid must not overflow the index.
@@ -80,8 +80,26 @@ void NeighbourGrid::collect(const CartesianPoint& p, double radius, std::vector<
         const double last = std::clamp(std::floor((c + radius) / edge_), -1.0, double(dims_[axis] - 1));
         from[axis] = static_cast<long>(first);
         to[axis] = static_cast<long>(last);
-        if (from[axis] > to[axis]) return;
+        if (from[axis] > to[axis]) return false;
     }
+    return true;
+}
+
+std::size_t NeighbourGrid::candidates(const CartesianPoint& p, double radius) const {
+    long from[3], to[3];
+    if (!cellRange(p, radius, from, to)) return 0;
+    std::size_t count = 0;
+    for (long i = from[0]; i <= to[0]; ++i)
+        for (long j = from[1]; j <= to[1]; ++j) {
+            const std::size_t row = static_cast<std::size_t>(i * dims_[1] + j) * static_cast<std::size_t>(dims_[2]);
+            count += cellStart_[row + static_cast<std::size_t>(to[2]) + 1] - cellStart_[row + static_cast<std::size_t>(from[2])];
+        }
+    return count;
+}
+
+void NeighbourGrid::collect(const CartesianPoint& p, double radius, std::vector<std::size_t>& out) const {
+    long from[3], to[3];
+    if (!cellRange(p, radius, from, to)) return;
     const double limit = radius * radius;
     for (long i = from[0]; i <= to[0]; ++i)
         for (long j = from[1]; j <= to[1]; ++j)

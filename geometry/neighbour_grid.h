@@ -19,7 +19,13 @@ public:
     // from `p` is at most radius², grid cell by grid cell (not sorted).
     void collect(const CartesianPoint& p, double radius, std::vector<std::size_t>& out) const;
 
+    // At least as many as collect would find: the atoms of the grid cells it
+    // would look at, counted without measuring a distance.
+    std::size_t candidates(const CartesianPoint& p, double radius) const;
+
 private:
+    bool cellRange(const CartesianPoint& p, double radius, long from[3], long to[3]) const;
+
     std::vector<CartesianPoint> points_;
     std::vector<std::size_t> order_;      // atom indices, grouped by grid cell, ascending within a cell
     std::vector<std::size_t> cellStart_;  // cell c holds order_[cellStart_[c], cellStart_[c + 1])

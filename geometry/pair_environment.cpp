@@ -36,20 +36,29 @@ void PairEnvironment::computePairs() {
         centreGrid.collect(p, reach_, nearCentres);
         environmentGrid.collect(p, reach_, nearEnvironment);
     };
-    // First only counted, so that a list too large is refused before it is built.
+    // First only counted, so that a list too large is refused before it is
+    // built: the atoms of the grid cells looked at bound it cheaply; only when
+    // that bound is too large are the pairs counted one by one.
+    const double budget = structureBudgetBytes();
     double candidates = 0;
-    for (std::size_t i = 0; i < centreAtoms_.size() && !stopRequested(); ++i) {
-        collect(i);
-        candidates += double(nearCentres.size() + nearEnvironment.size());
+    for (std::size_t i = 0; i < centreAtoms_.size(); ++i) {
+        const CartesianPoint p = pointOf(centreAtoms_[i]);
+        candidates += double(centreGrid.candidates(p, reach_) + environmentGrid.candidates(p, reach_));
     }
-    const double bytes = candidates * sizeof(AtomPair), budget = structureBudgetBytes();
+    if (candidates * sizeof(AtomPair) > budget) {
+        candidates = 0;
+        for (std::size_t i = 0; i < centreAtoms_.size() && !stopRequested(); ++i) {
+            collect(i);
+            candidates += double(nearCentres.size() + nearEnvironment.size());
+        }
+    }
+    const double bytes = candidates * sizeof(AtomPair);
     if (bytes > budget) {
         problem_ = "about " + std::to_string(static_cast<long long>(candidates)) + " atom pairs within " +
                    std::to_string(static_cast<int>(reach_)) + " \xc3\x85 (" + byteAmount(bytes) + "), more than the " +
                    byteAmount(budget) + " one structure may use: " + crowdingAdvice();
         return;
     }
-    pairs_.reserve(static_cast<std::size_t>(candidates));
     double share = 0;
     auto add = [&](const AtomSite& c, const AtomSite& other) {
         const double d = distanceBetween(pointOf(c), pointOf(other));

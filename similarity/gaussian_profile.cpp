@@ -15,28 +15,23 @@ bool window(std::size_t size, double distance, float step, float halfWindow, lon
 
 // Beyond this exponent the series' factors could overflow before the table's
 // underflow cancels them.
-constexpr double largestSeriesExponent = 300;
+constexpr double largestSeriesExponent = 200;
 
-// series[i] = start·q^i for i < count, eight at a time.
-__attribute__((target_clones("avx2", "default"))) void fillSeries(double* series, long count, double start, double q) {
-    double block[8];
-    block[0] = start;
-    for (int b = 1; b < 8; ++b) block[b] = block[b - 1] * q;
+// profile[i] += w·table[i]·start·q^i for i < count. The powers come eight at
+// a time, start·q^b for b < 8 times (q^8)^m, so the inner loop has no chain
+// and every processor gives the same bits whatever its vector width.
+__attribute__((target_clones("avx2", "default"))) void addSeriesProducts(double* profile, const double* table,
+                                                                         long count, double w, double start,
+                                                                         double q) {
+    double first[8];
+    first[0] = start;
+    for (int b = 1; b < 8; ++b) first[b] = first[b - 1] * q;
     const double q2 = q * q, q4 = q2 * q2, q8 = q4 * q4;
+    double scale = w;
     long i = 0;
-    for (; i + 8 <= count; i += 8)
-        for (int b = 0; b < 8; ++b) {
-            series[i + b] = block[b];
-            block[b] *= q8;
-        }
-    for (int b = 0; i < count; ++i, ++b) series[i] = block[b];
-}
-
-// profile[j] += w·table[j]·series[j]: one multiply, one multiply and one add
-// per sample whatever the vector width, so every processor gives the same bits.
-__attribute__((target_clones("avx2", "default"))) void addProducts(double* profile, const double* table,
-                                                                   const double* series, long count, double w) {
-    for (long j = 0; j < count; ++j) profile[j] += w * (table[j] * series[j]);
+    for (; i + 8 <= count; i += 8, scale *= q8)
+        for (int b = 0; b < 8; ++b) profile[i + b] += scale * (table[i + b] * first[b]);
+    for (int b = 0; i < count; ++i, ++b) profile[i] += scale * (table[i] * first[b]);
 }
 
 }  // namespace
@@ -61,7 +56,6 @@ GaussianPeaks::GaussianPeaks(float step, float sharpness, float halfWindow)
     reach_ = static_cast<long>(reach);
     table_.resize(static_cast<std::size_t>(2 * reach_ + 1));
     for (long u = -reach_; u <= reach_; ++u) table_[static_cast<std::size_t>(u + reach_)] = std::exp(-k * s * s * double(u * u));
-    series_.resize(table_.size());
 }
 
 void GaussianPeaks::add(std::vector<double>& profile, double distance, double weight) {
@@ -76,8 +70,8 @@ void GaussianPeaks::add(std::vector<double>& profile, double distance, double we
     const double delta = distance - double(nearest) * s;
     const double a = 2 * k * delta * s;
     const long first = lo - nearest, count = hi - lo;
-    fillSeries(series_.data(), count, std::exp(-k * delta * delta + a * double(first)), std::exp(a));
-    addProducts(profile.data() + lo, table_.data() + (first + reach_), series_.data(), count, weight);
+    addSeriesProducts(profile.data() + lo, table_.data() + (first + reach_), count, weight,
+                      std::exp(-k * delta * delta + a * double(first)), std::exp(a));
 }
 
 std::vector<float> toSinglePrecision(const std::vector<double>& profile) {

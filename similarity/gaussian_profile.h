@@ -22,8 +22,7 @@ private:
     float step_, sharpness_, halfWindow_;
     long reach_ = 0;              // table entries each side of u = 0
     bool direct_ = false;         // peaks too sharp for the series: one exp per sample
-    std::vector<double> table_;   // exp(−k·step²·u²) at index u + reach_
-    std::vector<double> series_;  // the power series of one peak
+    std::vector<double> table_;  // exp(−k·step²·u²) at index u + reach_
 };
 
 void directGaussianPeak(std::vector<double>& profile, double distance, double weight, float step, float sharpness,
