@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
     const std::vector<LoadedStructure> structures = candidates::make(n);
     const double readWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("N=%d read cpu %.2f s wall %.2f s\n", n, cpuSeconds() - cpuStart, readWall);
+    std::vector<std::pair<SimilarityMethod, SimilaritySettings>> planned;
+    for (SimilarityMethod method : methods) planned.push_back({method, methodInfo(method).defaults});
+    SharedPairFingerprints sharedPairs(planned);
+    options.sharedPairs = &sharedPairs;
     for (SimilarityMethod method : methods) {
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = cpuSeconds();

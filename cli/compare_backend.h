@@ -52,7 +52,7 @@ public:
     virtual SimilarityResult compare(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
                                      const SimilaritySettings& settings, const ComparisonRequest& request,
                                      unsigned threads, SimilarityProgress& progress, OutputBatch& fingerprintFiles,
-                                     std::ostream& err) = 0;
+                                     SharedPairFingerprints* sharedPairs, std::ostream& err) = 0;
     // Every rank says whether its outputs were staged whole; true when every
     // one was and no rank was stopped, so that each commits what it staged.
     virtual bool agreeToCommit(bool whole) = 0;

@@ -372,11 +372,12 @@ ComparisonRequest comparisonOf(const Request& request) {
 // Ctrl-C can stop it; the line shows the stage, the counts and the time left.
 SimilarityResult runWithProgress(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
                                  const SimilaritySettings& settings, const Request& request, SimilarityProgress& progress,
-                                 OutputBatch& fingerprintFiles, std::ostream& err) {
+                                 OutputBatch& fingerprintFiles, SharedPairFingerprints* sharedPairs, std::ostream& err) {
     SimilarityOptions options;
     options.threads = request.threads;
     options.progress = &progress;
     options.fingerprintFiles = &fingerprintFiles;
+    options.sharedPairs = sharedPairs;
     const ComparisonRequest comparison = comparisonOf(request);
     const bool terminal = isatty(STDERR_FILENO);
     SimilarityResult result;
@@ -873,13 +874,17 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
 
     OutputBatch batch;
     std::vector<SimilarityResult> results;
+    std::vector<std::pair<SimilarityMethod, SimilaritySettings>> planned;
+    for (SimilarityMethod method : methods) planned.push_back({method, settingsFor(request, method)});
+    SharedPairFingerprints sharedPairs(planned);
     for (SimilarityMethod method : methods) {
         progress.fingerprintsDone = 0;
         progress.rowsDone = 0;
         results.push_back(backend ? backend->compare(structures, method, settingsFor(request, method),
-                                                     comparisonOf(request), request.threads, progress, batch, err)
+                                                     comparisonOf(request), request.threads, progress, batch,
+                                                     &sharedPairs, err)
                                   : runWithProgress(structures, method, settingsFor(request, method), request,
-                                                    progress, batch, err));
+                                                    progress, batch, &sharedPairs, err));
         if (results.back().cancelled) break;
     }
     if (progress.cancel || results.back().cancelled) {

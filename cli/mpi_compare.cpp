@@ -403,7 +403,8 @@ public:
 
     SimilarityResult compare(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
                              const SimilaritySettings& settings, const ComparisonRequest& request, unsigned threads,
-                             SimilarityProgress& progress, OutputBatch& fingerprintFiles, std::ostream&) override {
+                             SimilarityProgress& progress, OutputBatch& fingerprintFiles,
+                             SharedPairFingerprints* sharedPairs, std::ostream&) override {
         const auto started = std::chrono::steady_clock::now();
         SimilarityResult result;
         result.error = validateSettings(method, settings);
@@ -416,6 +417,7 @@ public:
         options.threads = threads;
         options.progress = &progress;
         options.fingerprintFiles = &fingerprintFiles;
+        options.sharedPairs = sharedPairs;
         for (std::size_t i = 0; i < n; ++i)
             if (i < local_.size() && local_[i]) {
                 mine.push_back(structures[i]);

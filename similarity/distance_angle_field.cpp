@@ -57,7 +57,7 @@ void addRecordDirect(FieldSum& field, const TriangleRecord& t, float weight, Win
 
 // cell += f·factor. Each element is one multiply and one add whatever the
 // vector width, so the wider instructions of newer processors give the same bits.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void addScaledRow(double* cell, const double* factor, double f,
+__attribute__((target_clones("avx2", "default"))) void addScaledRow(double* cell, const double* factor, double f,
                                                                       std::size_t width) {
     for (std::size_t q = 0; q < width; ++q) cell[q] += f * factor[q];
 }

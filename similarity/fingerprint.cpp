@@ -5,7 +5,7 @@
 #include "similarity/gaussian_profile.h"
 #include "similarity/gaussian_window.h"
 
-FingerPrint::FingerPrint(std::unique_ptr<PairEnvironment> environment) : environment_(std::move(environment)) {}
+FingerPrint::FingerPrint(std::shared_ptr<PairEnvironment> environment) : environment_(std::move(environment)) {}
 
 void FingerPrint::setParameters(float step, float amplitude, float sharpness) {
     step_ = step;

@@ -9,7 +9,7 @@
 // over pairs of weight·amplitude·exp(−sharpness·(r − d)²).
 class FingerPrint {
 public:
-    explicit FingerPrint(std::unique_ptr<PairEnvironment> environment);
+    explicit FingerPrint(std::shared_ptr<PairEnvironment> environment);
 
     void setParameters(float step, float amplitude, float sharpness);
     void compute();
@@ -28,5 +28,5 @@ private:
     float step_ = 0.01f;
     float amplitude_ = 1.0f;
     float sharpness_ = 100.0f;
-    std::unique_ptr<PairEnvironment> environment_;
+    std::shared_ptr<PairEnvironment> environment_;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-HistogramFingerPrint::HistogramFingerPrint(std::unique_ptr<PairEnvironment> environment)
+HistogramFingerPrint::HistogramFingerPrint(std::shared_ptr<PairEnvironment> environment)
     : environment_(std::move(environment)) {}
 
 int HistogramFingerPrint::binCount() const {

@@ -15,7 +15,7 @@
 // plain bins below i.
 class HistogramFingerPrint {
 public:
-    explicit HistogramFingerPrint(std::unique_ptr<PairEnvironment> environment);
+    explicit HistogramFingerPrint(std::shared_ptr<PairEnvironment> environment);
 
     void setBinWidth(float width) { binWidth_ = width; }
     float binWidth() const { return binWidth_; }
@@ -39,5 +39,5 @@ private:
 
     std::vector<float> counts_, weighted_, cumulativeCounts_, cumulativeWeighted_;
     float binWidth_ = 0.2f;
-    std::unique_ptr<PairEnvironment> environment_;
+    std::shared_ptr<PairEnvironment> environment_;
 };

@@ -45,7 +45,7 @@ float cellNumberDensity(CrystalStructure& s, bool includeHydrogens) {
     return s.density();
 }
 
-PdfFingerPrint::PdfFingerPrint(std::unique_ptr<PairEnvironment> environment) : environment_(std::move(environment)) {}
+PdfFingerPrint::PdfFingerPrint(std::shared_ptr<PairEnvironment> environment) : environment_(std::move(environment)) {}
 
 void PdfFingerPrint::setParameters(float step, float amplitude, float sharpness) {
     step_ = step;

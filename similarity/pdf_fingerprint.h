@@ -12,7 +12,7 @@
 // removed by bisection.
 class PdfFingerPrint {
 public:
-    explicit PdfFingerPrint(std::unique_ptr<PairEnvironment> environment);
+    explicit PdfFingerPrint(std::shared_ptr<PairEnvironment> environment);
 
     void setParameters(float step, float amplitude, float sharpness);
     // G(r); with `optimize` also the baseline-corrected curve and its slope.
@@ -35,7 +35,7 @@ private:
     float step_ = 0.01f;
     float amplitude_ = 1.0f;
     float sharpness_ = 100.0f;
-    std::unique_ptr<PairEnvironment> environment_;
+    std::shared_ptr<PairEnvironment> environment_;
     float slope_ = 0;
     bool hasSlope_ = false;
 };

@@ -50,8 +50,31 @@ double profileReach(int cutoffRadius, float step, float halfWindow) {
     return (sampleCount(cutoffRadius, step) + double(halfWindow) + 1) * double(step);
 }
 
-std::unique_ptr<PairEnvironment> pairEnvironment(const LoadedStructure& s, const Parameters& p, double reach) {
-    return std::make_unique<PairEnvironment>(s, p.cutoffRadius, p.settings.includeHydrogens, reach);
+bool isPairMethod(SimilarityMethod m) {
+    return m == SimilarityMethod::PdfModified || m == SimilarityMethod::Pdf || m == SimilarityMethod::Histogram ||
+           m == SimilarityMethod::Cumulative;
+}
+
+// How far a pair method's pairs must reach.
+double pairReach(const Parameters& p) {
+    switch (p.method) {
+        case SimilarityMethod::PdfModified:
+            return profileReach(p.cutoffRadius, p.step, FingerPrint::halfWindow(p.step, 1.0f, p.sharpness));
+        case SimilarityMethod::Pdf:
+            return profileReach(p.cutoffRadius, p.step, PdfFingerPrint::halfWindow(p.step, 1.0f, p.sharpness));
+        case SimilarityMethod::Histogram:
+        case SimilarityMethod::Cumulative: return HistogramFingerPrint::reachFor(p.cutoffRadius, p.step);
+        default: return p.cutoffRadius;
+    }
+}
+
+// The pair list one structure is described by: `shared` when several methods
+// use one (made with the largest reach among them; pairs beyond a method's
+// reach add nothing to its samples), or one of its own.
+std::shared_ptr<PairEnvironment> pairEnvironment(const LoadedStructure& s, const Parameters& p,
+                                                 std::shared_ptr<PairEnvironment> shared) {
+    if (shared) return shared;
+    return std::make_shared<PairEnvironment>(s, p.cutoffRadius, p.settings.includeHydrogens, pairReach(p));
 }
 
 // Where a structure's compared samples go: `length` floats, zero already,
@@ -116,7 +139,8 @@ void intoTarget(Described& d, const Parameters& p, const RowTarget& target) {
     d.field = {};
 }
 
-Described describe(const LoadedStructure& structure, int id, const Parameters& p, const RowTarget* target = nullptr) {
+Described describe(const LoadedStructure& structure, int id, const Parameters& p, const RowTarget* target = nullptr,
+                   std::shared_ptr<PairEnvironment> shared = nullptr) {
     Described out;
     // An entry whose file failed is no structure: say the file's reason, not what its empty cell lacks.
     if (!structure.unreadReason.empty()) {
@@ -129,8 +153,7 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
     const bool write = p.settings.writeFingerPrints;
     switch (p.method) {
         case SimilarityMethod::PdfModified: {
-            const float h = FingerPrint::halfWindow(p.step, 1.0f, p.sharpness);
-            FingerPrint fp(pairEnvironment(structure, p, profileReach(p.cutoffRadius, p.step, h)));
+            FingerPrint fp(pairEnvironment(structure, p, shared));
             fp.setParameters(p.step, 1.0f, p.sharpness);
             fp.compute();
             out.problem = fp.environment().problem();
@@ -139,8 +162,7 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
             break;
         }
         case SimilarityMethod::Pdf: {
-            const float h = PdfFingerPrint::halfWindow(p.step, 1.0f, p.sharpness);
-            PdfFingerPrint fp(pairEnvironment(structure, p, profileReach(p.cutoffRadius, p.step, h)));
+            PdfFingerPrint fp(pairEnvironment(structure, p, shared));
             fp.setParameters(p.step, 1.0f, p.sharpness);
             const bool optimize = p.settings.methodOption;
             fp.compute(optimize);
@@ -154,8 +176,7 @@ Described describe(const LoadedStructure& structure, int id, const Parameters& p
         }
         case SimilarityMethod::Histogram:
         case SimilarityMethod::Cumulative: {
-            HistogramFingerPrint fp(
-                pairEnvironment(structure, p, HistogramFingerPrint::reachFor(p.cutoffRadius, p.step)));
+            HistogramFingerPrint fp(pairEnvironment(structure, p, shared));
             fp.setBinWidth(p.step);
             const bool weights = p.settings.methodOption;
             if (p.method == SimilarityMethod::Histogram) {
@@ -265,31 +286,12 @@ MeasureForm measureForm(SimilarityMethod method) {
     }
 }
 
-FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
-                                   const SimilaritySettings& settings, const SimilarityOptions& options) {
-    FingerprintSet set;
-    set.form = measureForm(method);
-    Parameters p = parametersOf(method, settings);
-    p.files = options.fingerprintFiles;
-    const int n = static_cast<int>(structures.size());
-    // Each fingerprint goes straight into its final row, nothing held twice.
-    set.rows.count = static_cast<std::size_t>(n);
-    set.rows.length = rowLength(p);
-    set.rows.values.assign(set.rows.count * set.rows.length, 0.0f);
-    std::vector<Described> described(static_cast<std::size_t>(n));
-    parallelFor(n, options.threads, [&](int i) {
-        if (cancelled(options)) return;
-        const StopScope scope(options.progress ? &options.progress->cancel : nullptr);
-        const std::size_t k = static_cast<std::size_t>(i);
-        const RowTarget target{set.rows.values.data() + k * set.rows.length, set.rows.length};
-        described[k] = describe(structures[k], k < options.fileIds.size() ? options.fileIds[k] : i, p, &target);
-        if (options.progress) ++options.progress->fingerprintsDone;
-    });
-    if (cancelled(options)) {
-        set = FingerprintSet{};
-        set.cancelled = true;
-        return set;
-    }
+namespace {
+
+// The problems, write failures and log lines of the described structures
+// into the set, whose rows hold their fingerprints already.
+void finishSet(FingerprintSet& set, std::vector<Described>& described, const Parameters& p,
+               const std::vector<LoadedStructure>& structures) {
     for (std::size_t i = 0; i < described.size(); ++i) {
         Described& d = described[i];
         const auto first = set.rows.values.begin() + static_cast<std::ptrdiff_t>(i * set.rows.length);
@@ -316,7 +318,99 @@ FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structure
         set.logLineOwners.insert(set.logLineOwners.end(), d.logLines.size(), i);
         d = Described{};
     }
-    return set;
+}
+
+bool sameSettings(const SimilaritySettings& a, const SimilaritySettings& b) {
+    return a.from == b.from && a.to == b.to && a.step == b.step && a.peakWidth == b.peakWidth &&
+           a.writeFingerPrints == b.writeFingerPrints && a.includeHydrogens == b.includeHydrogens &&
+           a.methodOption == b.methodOption;
+}
+
+// What tells one list of structures from another: ids, names and paths.
+std::vector<std::string> identityOf(const std::vector<LoadedStructure>& structures) {
+    std::vector<std::string> identity;
+    identity.reserve(structures.size());
+    for (const LoadedStructure& s : structures)
+        identity.push_back(std::to_string(s.id()) + '\0' + s.fileName + '\0' + s.filePath);
+    return identity;
+}
+
+}  // namespace
+
+struct SharedPairFingerprints::Made {
+    SimilarityMethod method;
+    SimilaritySettings settings;
+    std::vector<std::string> identity;  // of the structures, in list order
+    FingerprintSet set;
+};
+
+SharedPairFingerprints::SharedPairFingerprints(std::vector<std::pair<SimilarityMethod, SimilaritySettings>> planned)
+    : planned_(std::move(planned)) {}
+SharedPairFingerprints::~SharedPairFingerprints() = default;
+
+FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
+                                   const SimilaritySettings& settings, const SimilarityOptions& options) {
+    SharedPairFingerprints* shared = options.sharedPairs;
+    std::vector<Parameters> methods{parametersOf(method, settings)};
+    std::vector<std::string> identity;
+    if (shared && isPairMethod(method) && !settings.writeFingerPrints) {
+        identity = identityOf(structures);
+        for (auto m = shared->made_.begin(); m != shared->made_.end(); ++m)
+            if (m->method == method && sameSettings(m->settings, settings) && m->identity == identity) {
+                FingerprintSet set = std::move(m->set);
+                shared->made_.erase(m);
+                if (options.progress) options.progress->fingerprintsDone = static_cast<int>(structures.size());
+                return set;
+            }
+        // The pair methods still to come that can use the same pair lists.
+        for (auto m = shared->planned_.begin(); m != shared->planned_.end();) {
+            const bool same = m->first == method && sameSettings(m->second, settings);
+            const bool companion = !same && isPairMethod(m->first) && !m->second.writeFingerPrints &&
+                                   std::trunc(m->second.to) == std::trunc(settings.to) &&
+                                   m->second.includeHydrogens == settings.includeHydrogens;
+            if (companion) methods.push_back(parametersOf(m->first, m->second));
+            m = same || companion ? shared->planned_.erase(m) : m + 1;
+        }
+    }
+    double reach = 0;
+    for (const Parameters& p : methods) reach = std::max(reach, pairReach(p));
+    const bool sharing = methods.size() > 1;
+    const int n = static_cast<int>(structures.size());
+    // Each fingerprint goes straight into its final row, nothing held twice.
+    std::vector<FingerprintSet> sets(methods.size());
+    std::vector<std::vector<Described>> described(methods.size());
+    for (std::size_t m = 0; m < methods.size(); ++m) {
+        methods[m].files = options.fingerprintFiles;
+        sets[m].form = measureForm(methods[m].method);
+        sets[m].rows.count = static_cast<std::size_t>(n);
+        sets[m].rows.length = rowLength(methods[m]);
+        sets[m].rows.values.assign(sets[m].rows.count * sets[m].rows.length, 0.0f);
+        described[m].resize(static_cast<std::size_t>(n));
+    }
+    parallelFor(n, options.threads, [&](int i) {
+        if (cancelled(options)) return;
+        const StopScope scope(options.progress ? &options.progress->cancel : nullptr);
+        const std::size_t k = static_cast<std::size_t>(i);
+        const int id = k < options.fileIds.size() ? options.fileIds[k] : i;
+        std::shared_ptr<PairEnvironment> environment;
+        if (sharing)
+            environment = std::make_shared<PairEnvironment>(structures[k], methods[0].cutoffRadius,
+                                                            settings.includeHydrogens, reach);
+        for (std::size_t m = 0; m < methods.size(); ++m) {
+            const RowTarget target{sets[m].rows.values.data() + k * sets[m].rows.length, sets[m].rows.length};
+            described[m][k] = describe(structures[k], id, methods[m], &target, environment);
+        }
+        if (options.progress) ++options.progress->fingerprintsDone;
+    });
+    if (cancelled(options)) {
+        FingerprintSet set;
+        set.cancelled = true;
+        return set;
+    }
+    for (std::size_t m = 0; m < methods.size(); ++m) finishSet(sets[m], described[m], methods[m], structures);
+    for (std::size_t m = 1; m < methods.size(); ++m)
+        shared->made_.push_back({methods[m].method, methods[m].settings, identity, std::move(sets[m])});
+    return std::move(sets[0]);
 }
 
 void completeComparison(FingerprintSet& set, SimilarityMethod method, const ComparisonRequest& request,

@@ -22,6 +22,29 @@ struct SimilarityProgress {
     std::atomic<bool> cancel{false};
 };
 
+// The fingerprints of several pair methods made in one pass: the methods
+// that describe a structure by its pair distances (pdf-modified, pdf and the
+// two histograms) share one pair list per structure when their cut-off and
+// hydrogen settings agree and no fingerprint files are asked for. Handed to
+// each method's run in turn, over one list of structures: the first pair
+// method to run also makes the rows of the planned ones, which take them when
+// their turn comes (and only for the same list: ids, names and paths).
+class SharedPairFingerprints {
+public:
+    // The methods and settings the runs will ask for, in any order.
+    explicit SharedPairFingerprints(std::vector<std::pair<SimilarityMethod, SimilaritySettings>> planned);
+    ~SharedPairFingerprints();
+    SharedPairFingerprints(const SharedPairFingerprints&) = delete;
+    SharedPairFingerprints& operator=(const SharedPairFingerprints&) = delete;
+
+private:
+    struct Made;
+    std::vector<std::pair<SimilarityMethod, SimilaritySettings>> planned_;
+    std::vector<Made> made_;
+    friend struct FingerprintSet computeFingerprints(const std::vector<LoadedStructure>&, SimilarityMethod,
+                                                     const SimilaritySettings&, const struct SimilarityOptions&);
+};
+
 struct SimilarityOptions {
     unsigned threads = 0;                    // 0: one per core
     SimilarityProgress* progress = nullptr;  // optional
@@ -31,6 +54,8 @@ struct SimilarityOptions {
     // Where the fingerprint files asked for are staged, to land with the
     // run's other outputs; none: each is written as it is made.
     OutputBatch* fingerprintFiles = nullptr;
+    // Pair lists shared with the methods that follow; none: each method its own.
+    SharedPairFingerprints* sharedPairs = nullptr;
 };
 
 // What a comparison should produce besides (or instead of) the matrix.

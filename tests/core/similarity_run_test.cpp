@@ -111,6 +111,44 @@ TEST(SimilarityRun, ThreadCountDoesNotChangeABit) {
     }
 }
 
+TEST(SimilarityRun, PairMethodsSharingPairListsGiveTheirOwnResults) {
+    std::vector<LoadedStructure> structures, others;
+    for (int i = 0; i < 5; ++i) {
+        structures.push_back(molecule("m", 95.0f + 3 * i));
+        structures.back().setId(i);
+        others.push_back(molecule("o", 91.0f + 4 * i));
+        others.back().setId(i);
+    }
+    SimilaritySettings longer = methodInfo(SimilarityMethod::Histogram).defaults;
+    longer.to = 12;  // another cut-off: not shared
+    std::vector<std::pair<SimilarityMethod, SimilaritySettings>> planned;
+    for (SimilarityMethod method : allMethods) planned.push_back({method, methodInfo(method).defaults});
+    planned.push_back({SimilarityMethod::Histogram, longer});
+    // Run in turn as `compare --method all` runs them; the pdf rows made ahead
+    // belong to the first list, not to the second one asked for.
+    const std::vector<std::tuple<SimilarityMethod, SimilaritySettings, const std::vector<LoadedStructure>*>> runs = {
+        {SimilarityMethod::PdfModified, methodInfo(SimilarityMethod::PdfModified).defaults, &structures},
+        {SimilarityMethod::Pdf, methodInfo(SimilarityMethod::Pdf).defaults, &others},
+        {SimilarityMethod::DistanceAngle, methodInfo(SimilarityMethod::DistanceAngle).defaults, &structures},
+        {SimilarityMethod::Histogram, methodInfo(SimilarityMethod::Histogram).defaults, &structures},
+        {SimilarityMethod::Cumulative, methodInfo(SimilarityMethod::Cumulative).defaults, &structures},
+        {SimilarityMethod::Histogram, longer, &structures},
+        {SimilarityMethod::Pdf, methodInfo(SimilarityMethod::Pdf).defaults, &structures}};
+    SharedPairFingerprints shared(planned);
+    SimilarityOptions sharing;
+    sharing.sharedPairs = &shared;
+    for (const auto& [method, settings, list] : runs) {
+        const SimilarityResult alone = runSimilarity(*list, method, settings);
+        const SimilarityResult together = runSimilarity(*list, method, settings, sharing);
+        ASSERT_EQ(alone.matrix.size(), together.matrix.size());
+        for (std::size_t i = 0; i < alone.matrix.size(); ++i)
+            for (std::size_t j = 0; j < alone.matrix.size(); ++j)
+                EXPECT_NEAR(together.matrix[i][j], alone.matrix[i][j], 1e-6 * alone.matrix[i][j] + 1e-7)
+                    << methodInfo(method).name << " " << i << " " << j;
+        EXPECT_GT(together.matrix[0][1], 1e-3f) << methodInfo(method).name;
+    }
+}
+
 TEST(SimilarityRun, RefusesSettingsItCannotUse) {
     const struct {
         SimilarityMethod method;
