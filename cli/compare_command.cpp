@@ -19,6 +19,7 @@
 #include "cli/terminal_progress.h"
 #include "matching/confirmed_duplicates.h"
 #include "io/atomic_file.h"
+#include "io/output_spool.h"
 #include "io/run_log.h"
 #include "io/run_log_capture.h"
 #include "io/default_structure_set.h"
@@ -855,7 +856,7 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         const std::string refused = validateSettings(method, settings);
         RunHoldings holdings;
         holdings.residentBytes = residentBytes();
-        holdings.matrices = methods.size();  // every method's result is kept until all are printed
+        holdings.matrices = 1;  // each method's outputs are made before the next method runs
         holdings.clustering = comparisonOf(request).clustering;
         holdings.heatMap = !request.heatmap.empty();
         const MemoryEstimate estimate =
@@ -873,44 +874,46 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
 
     OutputBatch batch;
-    std::vector<SimilarityResult> results;
+    // What goes to standard output is held until the run stands, so that a
+    // stop leaves nothing printed; each method's outputs are made as soon as
+    // it is done, so that only one matrix is held at a time.
+    OutputSpool spool;
+    std::ostream& printed = spool.stream();
+    const bool leader = !backend || backend->leader();
+    const bool printMatrix = !request.noMatrix && !(structures.size() > largestPrintedMatrix &&
+                                                     (!request.csv.empty() || !request.npy.empty()));
+    std::vector<std::string> names;
+    for (const LoadedStructure& s : structures) names.push_back(s.fileName);
+    int status = 0;
+    if (leader) {
+        if (!request.json) printed << dataListText(structures);
+        if (request.json && request.allMethods) printed << "{\"methods\": [";
+        if (request.json)
+            for (const LoadedStructure& s : structures)
+                if (!isUtf8(s.filePath))
+                    err << showBytes(s.filePath)
+                        << ": the name is not UTF-8: its undecodable bytes are U+FFFD in the JSON\n";
+    }
     std::vector<std::pair<SimilarityMethod, SimilaritySettings>> planned;
     for (SimilarityMethod method : methods) planned.push_back({method, settingsFor(request, method)});
     SharedPairFingerprints sharedPairs(planned);
-    for (SimilarityMethod method : methods) {
-        progress.fingerprintsDone = 0;
-        progress.rowsDone = 0;
-        results.push_back(backend ? backend->compare(structures, method, settingsFor(request, method),
-                                                     comparisonOf(request), request.threads, progress, batch,
-                                                     &sharedPairs, err)
-                                  : runWithProgress(structures, method, settingsFor(request, method), request,
-                                                    progress, batch, &sharedPairs, err));
-        if (results.back().cancelled) break;
-    }
-    if (progress.cancel || results.back().cancelled) {
-        err << "stopped: nothing was written\n";
-        return 130;
-    }
-
-    // Other ranks of an MPI job took part in the work; the leader alone speaks
-    // and writes, they only their fingerprint files, and only when every rank can.
-    if (backend && !backend->leader()) {
-        if (backend->agreeToCommit(batch.whole())) batch.commit();
-        else batch.discard();
-        return backend->agreedStatus(0);
-    }
-    const bool printMatrix = !request.noMatrix && !(structures.size() > largestPrintedMatrix &&
-                                                     (!request.csv.empty() || !request.npy.empty()));
-    if (!request.json) out << dataListText(structures);
-    if (request.json && request.allMethods) out << "{\"methods\": [";
-    if (request.json)
-        for (const LoadedStructure& s : structures)
-            if (!isUtf8(s.filePath))
-                err << showBytes(s.filePath) << ": the name is not UTF-8: its undecodable bytes are U+FFFD in the JSON\n";
-    int status = 0;
+    std::size_t undescribed = 0;
     for (std::size_t m = 0; m < methods.size(); ++m) {
         const SimilarityMethod method = methods[m];
-        const SimilarityResult& result = results[m];
+        progress.fingerprintsDone = 0;
+        progress.rowsDone = 0;
+        const SimilarityResult result =
+            backend ? backend->compare(structures, method, settingsFor(request, method), comparisonOf(request),
+                                       request.threads, progress, batch, &sharedPairs, err)
+                    : runWithProgress(structures, method, settingsFor(request, method), request, progress, batch,
+                                      &sharedPairs, err);
+        if (progress.cancel || result.cancelled) {
+            err << "stopped: nothing was written\n";
+            return 130;
+        }
+        undescribed += result.problems.size();
+        // Other ranks of an MPI job took part in the work; the leader alone speaks and writes.
+        if (!leader) continue;
         const SimilarityMethodInfo& info = methodInfo(method);
         for (const std::string& line : result.problems) err << line << "\n";
         for (const std::string& line : result.writeFailures) err << line << "\n";
@@ -929,20 +932,20 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
             }
         }
         if (request.json) {
-            if (m > 0) out << ", ";
+            if (m > 0) printed << ", ";
             printJson(method, settingsFor(request, method), request, structures, result,
-                      request.confirm ? &confirmation : nullptr, out);
+                      request.confirm ? &confirmation : nullptr, printed);
         } else {
             if (printMatrix)
                 writeSimilarityMatrixText(info.title, result.matrix,
-                                          [&out](const char* data, std::size_t size) {
-                                              out.write(data, static_cast<std::streamsize>(size));
+                                          [&printed](const char* data, std::size_t size) {
+                                              printed.write(data, static_cast<std::streamsize>(size));
                                           });
-            if (request.neighbours > 0) out << "\n" << info.title << ": nearest neighbours\n" << neighboursCsv(structures, result);
+            if (request.neighbours > 0) printed << "\n" << info.title << ": nearest neighbours\n" << neighboursCsv(structures, result);
             if (request.duplicates)
-                out << "\n" << info.title << ": " << duplicatesText(structures, result, request.duplicateBelow);
-            if (request.confirm) out << "\n" << info.title << ": " << confirmedText(structures, request, confirmation);
-            if (!request.pattern.empty()) out << rankingText(structures, request, result.toReference);
+                printed << "\n" << info.title << ": " << duplicatesText(structures, result, request.duplicateBelow);
+            if (request.confirm) printed << "\n" << info.title << ": " << confirmedText(structures, request, confirmation);
+            if (!request.pattern.empty()) printed << rankingText(structures, request, result.toReference);
         }
         if (!request.noMatrix && !printMatrix) {
             err << info.title << ": the " << structures.size() << " x " << structures.size()
@@ -951,8 +954,6 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
                 if (!file->empty()) err << " " << perMethodPath(*file, method, request.allMethods);
             err << "\n";
         }
-        std::vector<std::string> names;
-        for (const LoadedStructure& s : structures) names.push_back(s.fileName);
         // The matrix files row by row: as text they are several times the matrix.
         const std::string csv = perMethodPath(request.csv, method, request.allMethods);
         if (!csv.empty() && !request.pattern.empty())
@@ -975,7 +976,14 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
                 err, status);
         }
     }
-    if (request.json) out << (request.allMethods ? "]}\n" : "\n");
+
+    // Other ranks write only their fingerprint files, and only when every rank can.
+    if (!leader) {
+        if (backend->agreeToCommit(batch.whole())) batch.commit();
+        else batch.discard();
+        return backend->agreedStatus(0);
+    }
+    if (request.json) printed << (request.allMethods ? "]}\n" : "\n");
     // The outputs land together, or none does.
     const bool commit = backend ? backend->agreeToCommit(batch.whole()) : batch.whole();
     if (progress.cancel) {
@@ -998,8 +1006,12 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         err << logFailure << "\n";
         status = 1;
     }
+    if (!spool.problem().empty()) {
+        err << spool.problem() << "\n";
+        status = 1;
+    }
     // Standard output to a full disk or a closed pipe is an output that failed too.
-    if (!out.flush()) {
+    if (!spool.copyTo(out) || !out.flush()) {
         err << "standard output: cannot be written\n";
         status = 1;
     }
@@ -1008,8 +1020,6 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
         status = 1;
     }
     // A structure read but not described is as much a failure under --strict.
-    std::size_t undescribed = 0;
-    for (const SimilarityResult& result : results) undescribed += result.problems.size();
     if (request.strict && undescribed > 0) {
         err << undescribed << " structure(s) could not be described (--strict)\n";
         status = 1;
