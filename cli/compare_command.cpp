@@ -27,6 +27,7 @@
 #include "io/measured_pattern_file.h"
 #include "io/structure_paths.h"
 #include "powder/powder_pattern.h"
+#include "model/structure_memory.h"
 #include "model/data_list_text.h"
 #include "similarity/clustering.h"
 #include "plot/heat_map.h"
@@ -325,6 +326,7 @@ std::unique_ptr<CompareBackend>& installedBackend() {
 std::vector<LoadedStructure> loadAll(const std::vector<std::string>& files, std::ostream& err, std::size_t& failed,
                                      const std::atomic<bool>& stop) {
     std::vector<LoadedStructure> structures;
+    ExpansionBudget budget;
     // Many files take a while: a terminal is shown how far the reading is.
     const bool terminal = isatty(STDERR_FILENO);
     const auto start = std::chrono::steady_clock::now();
@@ -344,6 +346,7 @@ std::vector<LoadedStructure> loadAll(const std::vector<std::string>& files, std:
         for (LoadedStructure& structure : load.kept) {
             structure.setId(static_cast<int>(structures.size()));
             structures.push_back(std::move(structure));
+            budget.appended(structures);
         }
     }
     if (showing) err << "\r" << std::string(40, ' ') << "\r" << std::flush;

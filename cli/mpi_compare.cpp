@@ -1,6 +1,7 @@
 #include "cli/mpi_compare.h"
 
 #include "io/run_log.h"
+#include "model/structure_memory.h"
 
 #include <mpi.h>
 
@@ -380,6 +381,7 @@ public:
         // Ids in file order, as a single process gives them; the structures
         // another rank read are names only here.
         std::vector<LoadedStructure> structures;
+        ExpansionBudget budget;
         local_.clear();
         for (std::size_t k = 0; k < files.size(); ++k) {
             // The run log as a single process writes it: the leader alone, in file order.
@@ -396,6 +398,7 @@ public:
                 s.setId(static_cast<int>(structures.size()));
                 local_.push_back(mineToRead);
                 structures.push_back(std::move(s));
+                budget.appended(structures);
             }
         }
         return structures;

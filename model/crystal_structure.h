@@ -115,6 +115,11 @@ public:
     // What sharing overlapping sites scaled, once expanded.
     const std::vector<SharedOverlap>& sharedOverlaps() const { return sharedOverlaps_; }
     void resetDerivedAtoms();
+    // The same, and the memory of every derived list given back: the structure
+    // keeps its original atoms and expands again when next asked.
+    void releaseDerivedAtoms();
+    // What the atom lists hold now, in bytes.
+    std::size_t atomListBytes() const;
     const std::vector<AtomSite>& getCellAtoms();
     std::vector<AtomSite> getImageAtoms();
     std::vector<AtomSite> getAsymmetricAtoms();

@@ -217,6 +217,28 @@ void CrystalStructure::resetDerivedAtoms() {
     expanded_ = false;
 }
 
+void CrystalStructure::releaseDerivedAtoms() {
+    for (std::vector<AtomSite>* list : {&asymmetricAtomsCartesian_, &cellAtoms_, &cellAtomsCartesian_, &imageAtoms_,
+                                        &imageAtomsCartesian_})
+        std::vector<AtomSite>().swap(*list);
+    for (std::vector<AtomGroup>* groups : {&viewGroups_, &viewSymmetryGroups_, &viewMolecules_})
+        std::vector<AtomGroup>().swap(*groups);
+    std::vector<MergedImages>().swap(mergedImages_);
+    std::vector<SharedOverlap>().swap(sharedOverlaps_);
+    asymmetricAtoms_ = originalAtoms_;
+    asymmetricAtoms_.shrink_to_fit();
+    expanded_ = false;
+}
+
+std::size_t CrystalStructure::atomListBytes() const {
+    std::size_t atoms = 0;
+    for (const std::vector<AtomSite>* list : {&originalAtoms_, &asymmetricAtoms_, &asymmetricAtomsCartesian_,
+                                              &cellAtoms_, &cellAtomsCartesian_, &imageAtoms_, &imageAtomsCartesian_})
+        atoms += list->capacity();
+    return atoms * sizeof(AtomSite) + mergedImages_.capacity() * sizeof(MergedImages) +
+           sharedOverlaps_.capacity() * sizeof(SharedOverlap);
+}
+
 const std::vector<AtomSite>& CrystalStructure::getCellAtoms() {
     if (!expanded_) expandAsymmetricUnit();
     return cellAtoms_;
