@@ -4,6 +4,7 @@
 #include "similarity/stop_request.h"
 #include "similarity/vector_exp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -148,16 +149,25 @@ DistanceAngleField distanceAngleField(const std::vector<TriangleRecord>& records
     return fieldOf(records, cutoffRadius, s, FactorisedAdder{});
 }
 
+std::size_t distanceAngleReachedColumns(const DistanceAngleSettings& s) {
+    // Half a degree more than 60° covers a mean angle rounded up in single precision.
+    const double reached = std::floor(60.5 / double(s.angleStep) + double(columnHalfWindow(s))) + 1;
+    const std::size_t columns = distanceAngleColumns(s.angleStep);
+    return reached >= 0 && reached < double(columns) ? static_cast<std::size_t>(reached) : columns;
+}
+
 void distanceAngleFieldRows(const std::vector<TriangleRecord>& records, int cutoffRadius,
-                            const DistanceAngleSettings& s, std::size_t firstRow, std::size_t endRow, float* out) {
+                            const DistanceAngleSettings& s, std::size_t firstRow, std::size_t endRow,
+                            std::size_t width, float* out) {
     // A field is half a megabyte in double precision: each thread keeps its buffers.
     thread_local FieldSum sum;
     thread_local FactorisedAdder adder;
     const std::size_t rows = distanceAngleRows(cutoffRadius, s.step);
     const std::size_t columns = distanceAngleColumns(s.angleStep);
     sumField(records, rows, columns, s, adder, sum);
-    for (std::size_t r = firstRow; r < endRow && r < rows; ++r, out += columns)
-        for (std::size_t q = 0; q < columns; ++q) out[q] = static_cast<float>(sum.row(r)[q]);
+    width = std::min(width, columns);
+    for (std::size_t r = firstRow; r < endRow && r < rows; ++r, out += width)
+        for (std::size_t q = 0; q < width; ++q) out[q] = static_cast<float>(sum.row(r)[q]);
 }
 
 float distanceAngleFieldReach(int cutoffRadius, const DistanceAngleSettings& s) {

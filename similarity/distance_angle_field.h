@@ -29,10 +29,16 @@ double distanceAngleReach(int cutoffRadius, const DistanceAngleSettings& setting
 // perimeter factor and an angle factor, computed once per record and row or column.
 DistanceAngleField distanceAngleField(const std::vector<TriangleRecord>& records, int cutoffRadius,
                                       const DistanceAngleSettings& settings);
-// Rows [firstRow, endRow) of the same field, written to `out` (single
-// precision, row after row), summed in buffers each thread keeps.
+// The columns a triangle can reach: a mean angle is at most 60° (the
+// geometric mean of three angles summing to 180°), so those beyond 60° plus
+// the Gaussian's half-window are zero in every field.
+std::size_t distanceAngleReachedColumns(const DistanceAngleSettings& settings);
+// Rows [firstRow, endRow) of the same field, the first `width` columns of
+// each, written to `out` (single precision, row after row), summed in buffers
+// each thread keeps.
 void distanceAngleFieldRows(const std::vector<TriangleRecord>& records, int cutoffRadius,
-                            const DistanceAngleSettings& settings, std::size_t firstRow, std::size_t endRow, float* out);
+                            const DistanceAngleSettings& settings, std::size_t firstRow, std::size_t endRow,
+                            std::size_t width, float* out);
 // Triangles of this perimeter (Å) or more touch no row of the field.
 float distanceAngleFieldReach(int cutoffRadius, const DistanceAngleSettings& settings);
 // The same, one exponential per grid point: the reference for the one above.

@@ -88,7 +88,8 @@ std::size_t gramBlockRows(std::size_t length) {
     // Each block pair converts its rows to double: the larger the blocks, the
     // smaller that cost against the product (one conversion per row and block
     // pair, 2·rows multiply-adds per sample).
-    const std::size_t budget = (std::size_t(128) << 20) / sizeof(double);
+    // 64 MB a block: two per thread, next to n rows of a distance-angle field.
+    const std::size_t budget = (std::size_t(64) << 20) / sizeof(double);
     return std::clamp<std::size_t>(budget / std::max<std::size_t>(length, 1), 16, 1024);
 }
 

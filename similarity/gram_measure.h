@@ -59,5 +59,5 @@ bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned thread
                   const std::function<bool()>& stop = nullptr, BlockShare share = {});
 
 // Rows per block for rows of `length` samples: a block in double precision
-// stays near 128 MB.
+// stays near 64 MB.
 std::size_t gramBlockRows(std::size_t length);

@@ -109,11 +109,11 @@ void describeByTriangles(const LoadedStructure& structure, const Parameters& p, 
         environment->buildEnvironment();
         out.problem = environment->problem();
         const std::size_t rows = distanceAngleRows(p.cutoffRadius, field.step);
-        const std::size_t columns = distanceAngleColumns(field.angleStep);
+        const std::size_t width = distanceAngleReachedColumns(field);
         std::size_t first, end;
         comparedRows(rows, p.settings.from, p.settings.to, p.settings.step, first, end);
-        if ((end - first) * columns <= target->length)
-            distanceAngleFieldRows(environment->triangles(), p.cutoffRadius, field, first, end, target->row);
+        if ((end - first) * width <= target->length)
+            distanceAngleFieldRows(environment->triangles(), p.cutoffRadius, field, first, end, width, target->row);
         return;
     }
     FingerPrintAngle fp(fieldTriangles(structure, p));
@@ -237,7 +237,11 @@ void appendSamples(const Described& d, const Parameters& p, std::vector<float>& 
     } else if (p.method == SimilarityMethod::DistanceAngle) {
         std::size_t first, end;
         comparedRows(d.field.size(), p.settings.from, p.settings.to, p.settings.step, first, end);
-        for (std::size_t r = first; r < end; ++r) rows.insert(rows.end(), d.field[r].begin(), d.field[r].end());
+        // Only the columns a triangle can reach: the others are zero in every field.
+        const std::size_t width = distanceAngleReachedColumns(fieldSettings(p));
+        for (std::size_t r = first; r < end; ++r)
+            rows.insert(rows.end(), d.field[r].begin(),
+                        d.field[r].begin() + static_cast<std::ptrdiff_t>(std::min(width, d.field[r].size())));
     } else {
         std::size_t start, end;
         comparedSamples(d.curve.size(), float(std::max(0.0, p.settings.from)), float(p.settings.to), p.step, start,
@@ -258,7 +262,7 @@ std::size_t rowLength(const Parameters& p) {
                                                             : 0;
         case SimilarityMethod::DistanceAngle:
             comparedRows(distanceAngleRows(p.cutoffRadius, p.step), s.from, s.to, s.step, first, end);
-            return (end - first) * distanceAngleColumns(p.step);
+            return (end - first) * distanceAngleReachedColumns(fieldSettings(p));
         case SimilarityMethod::Histogram:
         case SimilarityMethod::Cumulative: {
             const double bins = p.step > 0 ? std::floor(double(p.cutoffRadius) / double(p.step)) : 0;

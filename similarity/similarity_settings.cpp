@@ -155,9 +155,12 @@ MemoryEstimate memoryEstimate(SimilarityMethod method, const SimilaritySettings&
     const double radius = std::trunc(s.to), step = float(s.step);
     double samples = std::floor(radius / step) + 1, building = 12 * samples;
     if (method == SimilarityMethod::DistanceAngle) {
-        const double columns = std::floor(70 / step) + 1;
-        building = 12 * samples * columns;
-        samples *= columns;
+        DistanceAngleSettings field;
+        field.step = field.angleStep = float(s.step);
+        field.sharpness = 1 / s.peakWidth;
+        // Summed over every column in double precision; compared over those a triangle reaches.
+        building = 8 * samples * double(distanceAngleColumns(field.angleStep));
+        samples *= double(distanceAngleReachedColumns(field));
     } else if (method == SimilarityMethod::Powder) {
         samples = double(comparedSampleCount(method, s));
         building = 24 * samples;  // the pattern in double precision and its moving sums
@@ -171,8 +174,8 @@ MemoryEstimate memoryEstimate(SimilarityMethod method, const SimilaritySettings&
         estimate.parts += (estimate.parts.empty() ? "" : ", ") + std::string(what) + " " + byteAmount(bytes);
     };
     add("held already", holdings.residentBytes);
-    // Made per structure, then copied into rows: twice at the peak.
-    add("fingerprints", 2 * n * samples * 4 + workers * building);
+    // Written straight into their rows; each thread sums one in double precision.
+    add("fingerprints", n * samples * 4 + workers * building);
     // Each thread works on one pair of row blocks at a time.
     const double blockRows = std::max(1.0, std::min(n, double(gramBlockRows(static_cast<std::size_t>(samples)))));
     const double blocks = std::ceil(n / blockRows);

@@ -371,6 +371,41 @@ TEST(DistanceAngleField, RecordsBeyondTheCutOffReachOnlyTheLastRows) {
     }
 }
 
+TEST(DistanceAngleField, NoTriangleReachesBeyondTheComparedColumnsOrTheFieldsReach) {
+    // The compared rows leave out the columns beyond 60° and the half-window,
+    // and the triangles at or beyond the field's reach: none may hold a value.
+    const struct {
+        float step, angleStep;
+        double sharpness;
+    } cases[] = {{0.1f, 0.1f, 1}, {0.1f, 0.1f, 100}, {0.2f, 0.5f, 3}, {0.05f, 0.02f, 0.5}};
+    for (const auto& c : cases) {
+        DistanceAngleSettings s;
+        s.step = c.step;
+        s.angleStep = c.angleStep;
+        s.sharpness = c.sharpness;
+        const float reach = distanceAngleFieldReach(10, s);
+        const std::size_t width = distanceAngleReachedColumns(s);
+        // The widest mean angle (equilateral, and a little over in single
+        // precision) and a perimeter just inside the reach or at it.
+        for (const float angle : {60.0f, std::nextafter(60.0f, 61.0f)})
+            for (const float perimeter : {3.0f, std::nextafter(reach, 0.0f), reach}) {
+                const DistanceAngleField field = distanceAngleField({{perimeter, angle, 12}}, 10, s);
+                bool inside = false;
+                for (const std::vector<float>& row : field)
+                    for (std::size_t q = 0; q < row.size(); ++q) {
+                        EXPECT_TRUE(q < width || row[q] == 0) << c.angleStep << " column " << q;
+                        inside = inside || row[q] > 0;
+                    }
+                if (perimeter >= reach) {
+                    EXPECT_FALSE(inside) << c.step << " " << perimeter;
+                }
+                if (perimeter == 3.0f) {
+                    EXPECT_TRUE(inside) << c.step;
+                }
+            }
+    }
+}
+
 TEST(DistanceAngleField, FactorisedAccumulationMatchesTheDirectOne) {
     DistanceAngleSettings wide;
     wide.sharpness = 1;
