@@ -95,7 +95,7 @@ int main() {
     std::printf("peak (FMA on registers, one core): %.1f GFLOP/s\n", peak);
     const double gemm = dgemmGflops(2048);
     std::printf("OpenBLAS dgemm 2048^3, one thread: %.1f GFLOP/s (%.0f%% of peak)\n", gemm, 100 * gemm / peak);
-    for (auto [n, length] : {std::pair<std::size_t, std::size_t>{4000, 1000}, {600, 70000}}) {
+    for (auto [n, length] : {std::pair<std::size_t, std::size_t>{4000, 1000}, {1500, 64337}}) {
         const double k = kernelGflops(n, length);
         std::printf("kernel, %zu rows of %zu samples, one thread: %.1f GFLOP/s (%.0f%% of peak)\n", n, length, k,
                     100 * k / peak);

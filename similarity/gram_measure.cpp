@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdint>
 #include <mutex>
 
 #include <cblas.h>
@@ -31,29 +30,25 @@ void singleThreadedBlas() {
     std::call_once(once, [] { openblas_set_num_threads(1); });
 }
 
-// Every run has its own number, so that a thread's kept rows never serve another.
-std::atomic<std::uint64_t> runs{0};
-
 // What a thread reuses from one block pair to the next.
 struct Workspace {
-    std::uint64_t run = 0;  // the run whose rows `a` holds a block of
-    std::size_t rowBlock = 0;
     std::vector<double> a, b, products;
     std::vector<float> values;
 };
 
-// Rows [r0, r1) in double precision, only the given columns.
+// Rows [r0, r1) in double precision, the used columns [k0, k1) of them.
 void convertRows(const FingerprintRows& rows, std::size_t r0, std::size_t r1, const std::vector<std::size_t>& columns,
-                 std::vector<double>& out) {
-    const std::size_t m = columns.size();
+                 std::size_t k0, std::size_t k1, std::vector<double>& out) {
+    const std::size_t m = k1 - k0;
     out.resize((r1 - r0) * m);
+    const bool contiguous = columns.size() == rows.length;
     for (std::size_t i = r0; i < r1; ++i) {
         const float* r = rows.row(i);
         double* o = out.data() + (i - r0) * m;
-        if (m == rows.length) {
-            for (std::size_t k = 0; k < m; ++k) o[k] = r[k];
+        if (contiguous) {
+            for (std::size_t k = 0; k < m; ++k) o[k] = r[k0 + k];
         } else {
-            for (std::size_t k = 0; k < m; ++k) o[k] = r[columns[k]];
+            for (std::size_t k = 0; k < m; ++k) o[k] = r[columns[k0 + k]];
         }
     }
 }
@@ -84,13 +79,17 @@ float directMeasure(const float* a, const float* b, std::size_t length, MeasureF
     return 0;
 }
 
-std::size_t gramBlockRows(std::size_t length) {
-    // Each block pair converts its rows to double: the larger the blocks, the
-    // smaller that cost against the product (one conversion per row and block
-    // pair, 2·rows multiply-adds per sample).
-    // 64 MB a block: two per thread, next to n rows of a distance-angle field.
-    const std::size_t budget = (std::size_t(64) << 20) / sizeof(double);
-    return std::clamp<std::size_t>(budget / std::max<std::size_t>(length, 1), 16, 1024);
+std::size_t gramBlockRows(std::size_t) {
+    // The products go column chunk by column chunk (see gramChunkColumns), so
+    // the rows need no copy of their own: a block is as large as its result
+    // handles well (8 MB of products, the neighbours of 1024 rows at a time).
+    return 1024;
+}
+
+std::size_t gramChunkColumns(std::size_t blockRows) {
+    // Both blocks' chunks in double precision within 4 MB: they stay in cache
+    // between being converted and being multiplied.
+    return std::max<std::size_t>(64, (std::size_t(4) << 20) / sizeof(double) / (2 * std::max<std::size_t>(blockRows, 1)));
 }
 
 bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned threads,
@@ -122,8 +121,6 @@ bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned thread
     for (std::size_t k = 0; k < length; ++k)
         if (used[k]) columns.push_back(k);
 
-    const std::uint64_t run = ++runs;
-
     // Block pairs (I, J), I <= J, in row-major order.
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
     std::size_t pairIndex = 0;
@@ -131,6 +128,7 @@ bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned thread
         for (std::size_t J = I; J < blocks; ++J, ++pairIndex)
             if (pairIndex % std::max<std::size_t>(share.workers, 1) == share.worker) pairs.emplace_back(I, J);
     std::atomic<bool> stopped{false};
+    const std::size_t chunk = gramChunkColumns(blockRows);
 
     parallelFor(static_cast<int>(pairs.size()), threads, [&](int index) {
         if (stopped) return;
@@ -142,26 +140,26 @@ bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned thread
         const std::size_t r0 = I * blockRows, r1 = std::min(n, r0 + blockRows);
         const std::size_t c0 = J * blockRows, c1 = std::min(n, c0 + blockRows);
         const std::size_t nr = r1 - r0, nc = c1 - c0;
-        // Each thread keeps its buffers for the whole run (no fresh pages per
-        // block pair) and its row block while the next pair shares it.
+        // Each thread keeps its buffers for the whole run: no fresh pages per block pair.
         thread_local Workspace work;
-        if (work.run != run || work.rowBlock != I) {
-            convertRows(rows, r0, r1, columns, work.a);
-            work.run = run;
-            work.rowBlock = I;
-        }
-        const int m = static_cast<int>(columns.size());
-        work.products.resize(nr * nc);
-        if (m > 0 && I == J) {
-            // A block against itself is symmetric: its upper triangle is enough.
-            cblas_dsyrk(CblasRowMajor, CblasUpper, CblasNoTrans, static_cast<int>(nr), m, 1.0, work.a.data(), m, 0.0,
-                        work.products.data(), static_cast<int>(nc));
-        } else if (m > 0) {
-            convertRows(rows, c0, c1, columns, work.b);
-            cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(nr), static_cast<int>(nc), m, 1.0,
-                        work.a.data(), m, work.b.data(), m, 0.0, work.products.data(), static_cast<int>(nc));
-        } else {
-            std::fill(work.products.begin(), work.products.end(), 0.0);
+        work.products.assign(nr * nc, 0.0);
+        // Chunk by chunk of the used columns, each converted into buffers that
+        // stay in cache and added into the products: the rows are read once per
+        // block pair, never copied whole.
+        for (std::size_t k0 = 0; k0 < columns.size(); k0 += chunk) {
+            const std::size_t k1 = std::min(columns.size(), k0 + chunk);
+            const int m = static_cast<int>(k1 - k0);
+            convertRows(rows, r0, r1, columns, k0, k1, work.a);
+            if (I == J) {
+                // A block against itself is symmetric: its upper triangle is enough.
+                cblas_dsyrk(CblasRowMajor, CblasUpper, CblasNoTrans, static_cast<int>(nr), m, 1.0, work.a.data(), m,
+                            1.0, work.products.data(), static_cast<int>(nc));
+            } else {
+                convertRows(rows, c0, c1, columns, k0, k1, work.b);
+                cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(nr), static_cast<int>(nc), m,
+                            1.0, work.a.data(), m, work.b.data(), m, 1.0, work.products.data(),
+                            static_cast<int>(nc));
+            }
         }
         const std::vector<double>& products = work.products;
         std::vector<float>& values = work.values;

@@ -37,9 +37,9 @@ struct MeasureBlock {
 };
 
 // Every pair i <= j measured once, through their inner products: a BLAS
-// matrix product of double-precision copies of two blocks of rows at a time,
-// then the form above per entry. Entries that come out below 1e-3, or not as a
-// number, are computed again directly, so that cancellation never reaches the
+// matrix product of two blocks of rows at a time, a chunk of columns at a
+// time in double precision, then the form above per entry. Entries that come
+// out below 1e-3, or not as a number, are computed again directly, so that cancellation never reaches the
 // result: identical rows give exactly 0 and every entry is within 1e-7 of
 // directMeasure. Blocks are handed out to `threads` threads (0: one per core),
 // each block computed whole by one thread with a single-threaded BLAS, so the
@@ -58,6 +58,9 @@ bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned thread
                   const std::function<void(const MeasureBlock&)>& visit,
                   const std::function<bool()>& stop = nullptr, BlockShare share = {});
 
-// Rows per block for rows of `length` samples: a block in double precision
-// stays near 64 MB.
+// Rows per block: the same for every length, since a block pair is
+// multiplied a chunk of columns at a time.
 std::size_t gramBlockRows(std::size_t length);
+// Columns per chunk for blocks of `blockRows` rows: both blocks' chunks in
+// double precision take at most 4 MB.
+std::size_t gramChunkColumns(std::size_t blockRows);

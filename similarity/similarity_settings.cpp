@@ -179,8 +179,9 @@ MemoryEstimate memoryEstimate(SimilarityMethod method, const SimilaritySettings&
     // Each thread works on one pair of row blocks at a time.
     const double blockRows = std::max(1.0, std::min(n, double(gramBlockRows(static_cast<std::size_t>(samples)))));
     const double blocks = std::ceil(n / blockRows);
+    const double chunk = std::min(samples, double(gramChunkColumns(static_cast<std::size_t>(blockRows))));
     add("Gram blocks",
-        std::min(workers, blocks * (blocks + 1) / 2) * (2 * blockRows * samples * 8 + blockRows * blockRows * 12));
+        std::min(workers, blocks * (blocks + 1) / 2) * (2 * blockRows * chunk * 8 + blockRows * blockRows * 12));
     if (matrix) {
         // Rows of floats, each a vector of its own.
         add(holdings.matrices > 1 ? "matrices" : "matrix", double(std::max<std::size_t>(holdings.matrices, 1)) * n * (4 * n + 48));

@@ -85,3 +85,29 @@ TEST(GramMeasure, EveryEntryWithinAHairOfTheDirectFormula) {
     }
     setRunLogEnabled(true);
 }
+
+TEST(GramMeasure, BlocksMeetWithoutASeam) {
+    // More rows than one block holds: entries on both sides of a block edge
+    // and across blocks, against the formula, for one and two threads.
+    setRunLogEnabled(false);
+    const FingerprintSet set =
+        computeFingerprints(someCrystals(), SimilarityMethod::PdfModified, methodInfo(SimilarityMethod::PdfModified).defaults);
+    setRunLogEnabled(true);
+    const std::size_t n = gramBlockRows(set.rows.length) + 7;
+    FingerprintRows rows = set.rows;
+    std::mt19937 random(5);
+    while (rows.count < n) appendNearCopy(rows, rows.count % set.rows.count, 1e-2, random);
+    std::vector<std::vector<float>> single(n, std::vector<float>(n, -1)), two = single;
+    for (auto [threads, out] : {std::pair<unsigned, std::vector<std::vector<float>>*>{1, &single}, {2, &two}})
+        ASSERT_TRUE(gramMeasures(rows, set.form, threads, [out](const MeasureBlock& b) {
+            for (std::size_t i = b.rowBegin; i < b.rowEnd; ++i)
+                for (std::size_t j = std::max(i, b.columnBegin); j < b.columnEnd; ++j) (*out)[i][j] = b.at(i, j);
+        }));
+    const std::size_t edge = gramBlockRows(set.rows.length);
+    for (std::size_t i : {std::size_t(0), std::size_t(1), edge - 2, edge - 1, edge, edge + 1, n - 1})
+        for (std::size_t j = i; j < n; ++j) {
+            const double expected = reference(rows.row(i), rows.row(j), rows.length, set.form);
+            ASSERT_NEAR(single[i][j], expected, std::max(1e-7, std::fabs(expected) * 6e-8)) << i << " " << j;
+            ASSERT_EQ(std::memcmp(&single[i][j], &two[i][j], sizeof(float)), 0) << i << " " << j;
+        }
+}
