@@ -3,11 +3,17 @@
 // headers declare only under -ffast-math.
 #include "similarity/vector_exp.h"
 
+extern "C" {
 #pragma omp declare simd notinbranch
-extern "C" double exp(double) noexcept;
+double exp(double) noexcept;
+}
 
 __attribute__((target_clones("avx2", "default"))) void expOfEach(const double* __restrict x, double* __restrict y,
                                                                    std::size_t n) {
+// GCC maps the loop onto glibc's vector exp; clang, without a vector
+// library named, keeps the scalar calls (the same values within 4 ulp).
+#if !defined(__clang__)
 #pragma omp simd
+#endif
     for (std::size_t i = 0; i < n; ++i) y[i] = exp(x[i]);
 }
