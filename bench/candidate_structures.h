@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "model/structure_memory.h"
 #include "io/run_log.h"
 #include "io/structure_reader.h"
 #include "model/element_data.h"
@@ -89,40 +90,56 @@ inline std::string candidateText(const std::string& original, const double q[4],
     return text;
 }
 
-// The FOX text of `count` candidates, in order; the first `count` of a
-// larger set are the same. Throws when the FOX file is absent or unreadable.
-inline std::vector<std::string> candidateTexts(int count) {
-    const std::string path = cimetidinePath();
-    if (path.empty()) throw std::runtime_error("Cimetidine.xml not found (set TESSARA_SHARED_DATA)");
-    std::ifstream file(path, std::ios::binary);
-    const std::string original((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (original.empty()) throw std::runtime_error("cannot read " + path);
-    std::mt19937 engine(seed);
-    std::vector<std::string> texts;
-    for (int i = 0; i < count; ++i) {
-        double q[4], position[3];
-        randomUnitQuaternion(engine, q);
-        for (double& p : position) p = uniform01(engine);
-        texts.push_back(candidateText(original, q, position));
+// The FOX texts of the candidates in order, one at a time; the first `count`
+// of a larger set are the same. Throws when the FOX file is absent or unreadable.
+class CandidateTexts {
+public:
+    CandidateTexts() : engine_(seed) {
+        const std::string path = cimetidinePath();
+        if (path.empty()) throw std::runtime_error("Cimetidine.xml not found (set TESSARA_SHARED_DATA)");
+        std::ifstream file(path, std::ios::binary);
+        original_.assign((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (original_.empty()) throw std::runtime_error("cannot read " + path);
     }
+    std::string next() {
+        double q[4], position[3];
+        randomUnitQuaternion(engine_, q);
+        for (double& p : position) p = uniform01(engine_);
+        return candidateText(original_, q, position);
+    }
+
+private:
+    std::mt19937 engine_;
+    std::string original_;
+};
+
+inline std::vector<std::string> candidateTexts(int count) {
+    CandidateTexts source;
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) texts.push_back(source.next());
     return texts;
 }
 
-// `count` candidates, ids 0..count-1.
+// `count` candidates, ids 0..count-1, read one text at a time and kept
+// within the same budget of expanded atom lists as the commands keep.
 inline std::vector<LoadedStructure> make(int count) {
     setRunLogEnabled(false);
     const StructureReader reader;
-    const std::vector<std::string> texts = candidateTexts(count);
-    std::vector<LoadedStructure> structures(static_cast<std::size_t>(count));
+    CandidateTexts source;
+    std::vector<LoadedStructure> structures;
+    structures.reserve(static_cast<std::size_t>(count));
+    ExpansionBudget budget;
     for (int i = 0; i < count; ++i) {
-        std::istringstream in(texts[static_cast<std::size_t>(i)]);
+        std::istringstream in(source.next());
         char name[32];
         std::snprintf(name, sizeof name, "candidate_%03d.xml", i);
-        LoadedStructure& s = structures[static_cast<std::size_t>(i)];
+        LoadedStructure s;
         s = reader.readFoxXMLStream(in, name);
         if (s.originalAtoms().size() != 17) throw std::runtime_error(std::string(name) + ": not 17 atoms");
         s.fileName = name;
         s.setId(i);
+        structures.push_back(std::move(s));
+        budget.appended(structures);
     }
     return structures;
 }
