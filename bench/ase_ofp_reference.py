@@ -35,12 +35,11 @@ def main():
         sys.exit("no candidate_*.cif in " + args.directory)
     structures = [ase.io.read(path, format="cif") for path in files]
     atoms_per_structure = len(structures[0])
-    if any(len(s) != atoms_per_structure for s in structures):
-        sys.exit("candidates differ in atom count")
 
-    # Every atom is compared (n_top = the atom count), periodic in all three
-    # directions; every other parameter at the constructor's default.
-    parameters = dict(n_top=atoms_per_structure, rcut=args.rcut, pbc=True)
+    # Every atom is compared (n_top None: all of them, whatever the count; a
+    # candidate whose images of one atom coincide has fewer), periodic in all
+    # three directions; every other parameter at the constructor's default.
+    parameters = dict(n_top=None, rcut=args.rcut, pbc=True)
     comparator = OFPComparator(**parameters)
 
     start = time.perf_counter()

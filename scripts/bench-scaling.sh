@@ -28,12 +28,13 @@ repetitions="${BENCH_REPETITIONS:-3}"
 sizes="${BENCH_SIZES:-10000}"
 big="${BENCH_BIG:-100000}"
 before="${BENCH_BEFORE-a917944}"
+cores=$(nproc)  # before OMP_NUM_THREADS, which nproc obeys
 export OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1
 
 scripts/install-deps.sh
 configure() { cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DTESSARA_BUILD_GUI=OFF -DTESSARA_BUILD_TESTS=OFF >/dev/null; }
 configure "$root" "$build"
-cmake --build "$build" -j"$(nproc)" --target run_scaling run_gemm_peak run_synthetic_neighbours bench_similarity >/dev/null
+cmake --build "$build" -j"$cores" --target run_scaling run_gemm_peak run_synthetic_neighbours bench_similarity >/dev/null
 out="$(mktemp -d)"
 cleanup() {
   if [ -n "$before" ] && [ -d "$out/before" ]; then git -C "$root" worktree remove --force "$out/before" || true; fi
@@ -44,7 +45,7 @@ old=""
 if [ -n "$before" ]; then
   git -C "$root" worktree add --detach "$out/before" "$before" >/dev/null 2>&1
   configure "$out/before" "$out/before/build"
-  cmake --build "$out/before/build" -j"$(nproc)" --target run_scaling >/dev/null
+  cmake --build "$out/before/build" -j"$cores" --target run_scaling >/dev/null
   old="$out/before/build/bench/run_scaling"
 fi
 
@@ -60,7 +61,7 @@ methodCpu() { awk -v names="$*" 'BEGIN { n = split(names, m, " "); for (i = 1; i
   $2 in want && $3 == "cpu" { s += $4 } END { printf "%.3f\n", s }' "$out/run"; }
 pairs="pdf-modified pdf histogram cumulative"
 
-echo "load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+echo "load average $(cut -d' ' -f1-3 /proc/loadavg) on $cores cores"
 echo
 echo "1. Matrix kernel"
 "$build/bench/run_gemm_peak"
