@@ -4,6 +4,7 @@
 // Header-only because every bench/*.cpp becomes its own executable.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "model/structure_memory.h"
+#include "similarity/parallel_for.h"
 #include "io/run_log.h"
 #include "io/structure_reader.h"
 #include "model/element_data.h"
@@ -120,8 +122,9 @@ inline std::vector<std::string> candidateTexts(int count) {
     return texts;
 }
 
-// `count` candidates, ids 0..count-1, read one text at a time and kept
-// within the same budget of expanded atom lists as the commands keep.
+// `count` candidates, ids 0..count-1, read as the commands read files: a
+// batch at a time on every core, kept within the same budget of expanded
+// atom lists.
 inline std::vector<LoadedStructure> make(int count) {
     setRunLogEnabled(false);
     const StructureReader reader;
@@ -129,17 +132,28 @@ inline std::vector<LoadedStructure> make(int count) {
     std::vector<LoadedStructure> structures;
     structures.reserve(static_cast<std::size_t>(count));
     ExpansionBudget budget;
-    for (int i = 0; i < count; ++i) {
-        std::istringstream in(source.next());
-        char name[32];
-        std::snprintf(name, sizeof name, "candidate_%03d.xml", i);
-        LoadedStructure s;
-        s = reader.readFoxXMLStream(in, name);
-        if (s.originalAtoms().size() != 17) throw std::runtime_error(std::string(name) + ": not 17 atoms");
-        s.fileName = name;
-        s.setId(i);
-        structures.push_back(std::move(s));
-        budget.appended(structures);
+    const int batch = 4 * static_cast<int>(resolveThreadCount(0));
+    std::vector<std::string> texts;
+    std::vector<LoadedStructure> read;
+    for (int first = 0; first < count; first += batch) {
+        const int size = std::min(batch, count - first);
+        texts.clear();
+        for (int i = 0; i < size; ++i) texts.push_back(source.next());
+        read.assign(static_cast<std::size_t>(size), LoadedStructure{});
+        parallelFor(size, 0, [&](int i) {
+            std::istringstream in(texts[static_cast<std::size_t>(i)]);
+            char name[32];
+            std::snprintf(name, sizeof name, "candidate_%03d.xml", first + i);
+            LoadedStructure& s = read[static_cast<std::size_t>(i)];
+            s = reader.readFoxXMLStream(in, name);
+            s.fileName = name;
+            s.setId(first + i);
+        });
+        for (LoadedStructure& s : read) {
+            if (s.originalAtoms().size() != 17) throw std::runtime_error(s.fileName + ": not 17 atoms");
+            structures.push_back(std::move(s));
+            budget.appended(structures);
+        }
     }
     return structures;
 }

@@ -35,6 +35,7 @@
 #include "similarity/matrix_files.h"
 #include "similarity/matrix_text.h"
 #include "similarity/npy_file.h"
+#include "similarity/parallel_for.h"
 #include "similarity/similarity_run.h"
 
 namespace {
@@ -324,7 +325,7 @@ std::unique_ptr<CompareBackend>& installedBackend() {
 // The structures that could be read, with ids in that order; every file or
 // path that gave none is told on `err` with its reason and counted in `failed`.
 std::vector<LoadedStructure> loadAll(const std::vector<std::string>& files, std::ostream& err, std::size_t& failed,
-                                     const std::atomic<bool>& stop) {
+                                     const std::atomic<bool>& stop, unsigned threads) {
     std::vector<LoadedStructure> structures;
     ExpansionBudget budget;
     // Many files take a while: a terminal is shown how far the reading is.
@@ -332,21 +333,34 @@ std::vector<LoadedStructure> loadAll(const std::vector<std::string>& files, std:
     const auto start = std::chrono::steady_clock::now();
     auto shown = start;
     bool showing = false;
-    for (std::size_t k = 0; k < files.size() && !stop; ++k) {
+    // Files are read a batch at a time by the worker threads and taken in list
+    // order, so that the lines, the log and the ids are as one thread gives
+    // them; a batch bounds how many files are held at once.
+    const std::size_t batch = 4 * std::size_t(resolveThreadCount(threads));
+    std::vector<FileLoad> loads;
+    for (std::size_t first = 0; first < files.size() && !stop; first += batch) {
+        const std::size_t end = std::min(files.size(), first + batch);
+        loads.assign(end - first, FileLoad{});
+        parallelFor(static_cast<int>(end - first), threads, [&](int i) {
+            if (!stop) loads[static_cast<std::size_t>(i)] = loadFileForCompare(files[first + static_cast<std::size_t>(i)]);
+        });
+        if (stop) break;
         const auto now = std::chrono::steady_clock::now();
         if (terminal && now - start > std::chrono::seconds(1) && now - shown > std::chrono::milliseconds(200)) {
-            err << "\rreading " << k << "/" << files.size() << " files" << std::flush;
+            err << "\rreading " << end << "/" << files.size() << " files" << std::flush;
             shown = now;
             showing = true;
         }
-        FileLoad load = loadFileForCompare(files[k]);
-        for (const std::string& line : load.logLines) appendToLog(line);
-        for (const std::string& line : load.lines) err << (showing ? "\r" : "") << line << "\n";
-        failed += load.failed;
-        for (LoadedStructure& structure : load.kept) {
-            structure.setId(static_cast<int>(structures.size()));
-            structures.push_back(std::move(structure));
-            budget.appended(structures);
+        for (FileLoad& load : loads) {
+            for (const std::string& line : load.logLines) appendToLog(line);
+            for (const std::string& line : load.lines) err << (showing ? "\r" : "") << line << "\n";
+            failed += load.failed;
+            for (LoadedStructure& structure : load.kept) {
+                structure.setId(static_cast<int>(structures.size()));
+                structures.push_back(std::move(structure));
+                budget.appended(structures);
+            }
+            load = FileLoad{};
         }
     }
     if (showing) err << "\r" << std::string(40, ' ') << "\r" << std::flush;
@@ -840,7 +854,7 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
     std::vector<LoadedStructure> structures;
     {
         const TerminalProgress largeFiles(err);
-        structures = backend ? backend->load(files, err, failed) : loadAll(files, err, failed, progress.cancel);
+        structures = backend ? backend->load(files, err, failed) : loadAll(files, err, failed, progress.cancel, request.threads);
     }
     if (progress.cancel) {
         err << "stopped: nothing was written\n";

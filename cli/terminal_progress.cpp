@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -12,6 +13,9 @@ TerminalProgress::TerminalProgress(std::ostream& err) : err_(err) {
     installed_ = true;
     start_ = last_ = std::chrono::steady_clock::now();
     setWorkProgress([this](const char* stage, std::size_t done, std::size_t total) {
+        // Files are read on several threads: one line at a time, the others skip theirs.
+        const std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (!lock) return;
         const auto now = std::chrono::steady_clock::now();
         if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200)) return;
         last_ = now;

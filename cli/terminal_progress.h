@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <iosfwd>
+#include <mutex>
 
 // While alive, long work on one structure (a read, an expansion of many
 // atoms) shows a progress line on `err` when it is a terminal: after a second,
@@ -17,4 +18,5 @@ private:
     std::ostream& err_;
     bool installed_ = false, shown_ = false;
     std::chrono::steady_clock::time_point start_, last_;
+    std::mutex mutex_;
 };

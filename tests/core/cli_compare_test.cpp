@@ -1,6 +1,7 @@
 // tessara-cli compare: the command-window text, JSON, CSV, SVG and errors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -81,6 +82,28 @@ TEST(CliCompare, ThreadCountsGiveTheSameMatrix) {
         const CliResult two = runCli({"compare", "--json", "--threads", "2", "--method", method, "set"});
         EXPECT_EQ(one.out, two.out) << method;
     }
+}
+
+TEST(CliCompare, FilesReadOnSeveralThreadsAreTakenInListOrder) {
+    // More files than one batch of readers, some of them failing: every line,
+    // id and value as one thread gives them.
+    ScratchDirectory dir;
+    std::filesystem::create_directory("many");
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "many/s%02d.cif", i);
+        if (i % 7 == 3)
+            std::ofstream(name) << "data_broken\n_cell_length_a 5\n";
+        else
+            std::ofstream(name) << cif(5.0f + 0.02f * float(i), "P 1", "Na1 Na 0 0 0\nCl1 Cl 0.5 0.5 0.5\n");
+    }
+    const CliResult one = runCli({"compare", "--threads", "1", "--method", "histogram", "many"});
+    const CliResult three = runCli({"compare", "--threads", "3", "--method", "histogram", "many"});
+    EXPECT_EQ(one.status, three.status);
+    EXPECT_EQ(one.out, three.out);
+    EXPECT_EQ(one.err, three.err);
+    EXPECT_NE(one.err.find("s03.cif"), std::string::npos);
+    EXPECT_LT(one.err.find("s03.cif"), one.err.find("s10.cif"));
 }
 
 TEST(CliCompare, ReportsProblemsAndRefusesBadRequests) {
