@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -11,13 +12,18 @@ bool nearer(const Neighbour& a, const Neighbour& b) {
 
 }  // namespace
 
-NeighbourLists::NeighbourLists(std::size_t count, std::size_t k) : k_(k), lists_(count) {}
+NeighbourLists::NeighbourLists(std::size_t count, std::size_t k)
+    : k_(k), lists_(count), farthest_(count, std::numeric_limits<float>::infinity()) {}
 
 void NeighbourLists::offer(std::size_t row, Neighbour candidate) {
+    // Most candidates are farther than a full list's last: told by one load
+    // from a contiguous array, without touching the list.
+    if (!(candidate.distance <= farthest_[row])) return;
     std::vector<Neighbour>& list = lists_[row];
     if (list.size() == k_ && !nearer(candidate, list.back())) return;
     list.insert(std::upper_bound(list.begin(), list.end(), candidate, nearer), candidate);
     if (list.size() > k_) list.pop_back();
+    if (list.size() == k_) farthest_[row] = list.back().distance;
 }
 
 void NeighbourLists::add(const MeasureBlock& block) {
@@ -26,9 +32,9 @@ void NeighbourLists::add(const MeasureBlock& block) {
     for (std::size_t i = block.rowBegin; i < block.rowEnd; ++i)
         for (std::size_t j = std::max(i + 1, block.columnBegin); j < block.columnEnd; ++j) {
             const float d = block.at(i, j);
-            if (std::isnan(d)) continue;
-            offer(i, {j, d});
-            offer(j, {i, d});
+            // NaN fails both tests and is never offered.
+            if (d <= farthest_[i]) offer(i, {j, d});
+            if (d <= farthest_[j]) offer(j, {i, d});
         }
 }
 

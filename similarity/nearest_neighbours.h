@@ -30,6 +30,7 @@ private:
 
     std::size_t k_;
     std::vector<std::vector<Neighbour>> lists_;
+    std::vector<float> farthest_;  // a full list's last distance, infinity before
     std::mutex mutex_;
 };
 
