@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev                # gzip-compressed structure files
   libexpat1-dev             # FOX XML files, read element by element
   libsymspg-dev             # primitive cells and reduced bases for structure matching
+  libsqlite3-dev            # the fingerprint store's records
   gemmi-dev                 # X-ray form factors (International Tables coefficients) for powder patterns
   pybind11-dev python3-dev  # the Python module
   libopenmpi-dev openmpi-bin  # tessara-cli compare over MPI ranks

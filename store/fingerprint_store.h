@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/loaded_structure.h"
+#include "similarity/similarity_settings.h"
+
+// What a store keeps about each structure besides its fingerprint.
+struct StoredStructure {
+    std::string name;        // file, or file:block
+    std::string hash;        // structureHash of the structure as read
+    std::string formula;     // of the cell's content, Hill order
+    std::string spaceGroup;  // as read
+    int atoms = 0;           // in the cell
+};
+
+// A directory of fingerprints of one method and one set of settings, fixed
+// when it is made:
+//   store.sqlite      the settings, the program and format versions, and one
+//                     record per structure (SQLite, in transactions);
+//   fingerprints.f32  a 64-byte header (magic, format version, row length),
+//                     then one row of single-precision samples per structure,
+//                     appended in record order;
+//   add.lock          held while an add runs.
+// Rows are written and flushed to the disk before the transaction that makes
+// them visible commits: a store stopped at any point (kill -9) opens with
+// exactly the structures committed before, and the next add cuts away any
+// rows beyond them.
+class FingerprintStore {
+public:
+    static constexpr int formatVersion = 1;
+
+    // A new, empty store in `directory`, made if missing; an error line, or
+    // empty. A directory that holds a store already is refused.
+    static std::string create(const std::string& directory, SimilarityMethod method,
+                              const SimilaritySettings& settings);
+    // The store in `directory`, checked: nullptr with `problem` set when it
+    // cannot be used (none there, a newer format, damaged), with the reason.
+    static std::unique_ptr<FingerprintStore> open(const std::string& directory, std::string& problem);
+    ~FingerprintStore();
+    FingerprintStore(const FingerprintStore&) = delete;
+    FingerprintStore& operator=(const FingerprintStore&) = delete;
+
+    SimilarityMethod method() const { return method_; }
+    const SimilaritySettings& settings() const { return settings_; }
+    const std::string& programVersion() const { return programVersion_; }
+    std::size_t size() const { return records_.size(); }
+    std::size_t rowLength() const { return rowLength_; }
+    const std::vector<StoredStructure>& records() const { return records_; }
+    // Row i's samples, read from the file.
+    std::vector<float> row(std::size_t i) const;
+
+    struct Added {
+        std::size_t added = 0;
+        std::vector<std::string> lines;  // structures skipped or not described, one line each
+        std::string problem;             // nothing was added, and why
+    };
+    // Fingerprints the structures and appends those whose hash the store does
+    // not hold yet (nor an earlier one of this call). One add at a time: a
+    // second is refused while the first runs.
+    Added add(const std::vector<LoadedStructure>& structures, unsigned threads = 0);
+
+private:
+    FingerprintStore() = default;
+    struct Database;
+    std::string directory_;
+    SimilarityMethod method_ = SimilarityMethod::PdfModified;
+    SimilaritySettings settings_;
+    std::string programVersion_;
+    std::size_t rowLength_ = 0;
+    std::vector<StoredStructure> records_;
+    std::unique_ptr<Database> database_;
+};
+
+// The program version a store records: set by the front end that makes it.
+void setStoreProgramVersion(const std::string& version);
