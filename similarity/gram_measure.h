@@ -58,6 +58,14 @@ bool gramMeasures(const FingerprintRows& rows, MeasureForm form, unsigned thread
                   const std::function<void(const MeasureBlock&)>& visit,
                   const std::function<bool()>& stop = nullptr, BlockShare share = {});
 
+// Every row of `rows` against each of `otherCount` rows of the same length
+// at `others` (not within either set), computed as gramMeasures computes an
+// entry. Blocks have rows of `rows` as their rows and the others as their
+// columns, every entry meaningful.
+bool crossMeasures(const FingerprintRows& rows, const float* others, std::size_t otherCount, MeasureForm form,
+                   unsigned threads, const std::function<void(const MeasureBlock&)>& visit,
+                   const std::function<bool()>& stop = nullptr);
+
 // Rows per block: the same for every length, since a block pair is
 // multiplied a chunk of columns at a time.
 std::size_t gramBlockRows(std::size_t length);

@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -324,4 +328,37 @@ FingerprintStore::Added FingerprintStore::add(const std::vector<LoadedStructure>
     records_.insert(records_.end(), committed.begin(), committed.end());
     result.added = committed.size();
     return result;
+}
+
+std::vector<std::vector<Neighbour>> FingerprintStore::nearest(const FingerprintRows& queries, std::size_t k,
+                                                              unsigned threads) const {
+    std::vector<std::vector<Neighbour>> lists(queries.count);
+    const std::size_t n = records_.size();
+    if (k == 0 || n == 0 || queries.count == 0 || queries.length != rowLength_) return lists;
+    // Mapped, not read: the pages are the file's, shared and given back by the system.
+    const int fd = ::open(rowsPath(directory_).c_str(), O_RDONLY);
+    if (fd < 0) return lists;
+    const std::size_t bytes = headerBytes + n * rowLength_ * sizeof(float);
+    void* mapped = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) return lists;
+    const float* rows = reinterpret_cast<const float*>(static_cast<const char*>(mapped) + headerBytes);
+    const auto nearer = [](const Neighbour& a, const Neighbour& b) {
+        return a.distance < b.distance || (a.distance == b.distance && a.index < b.index);
+    };
+    std::mutex mutex;
+    crossMeasures(queries, rows, n, measureForm(method_), threads, [&](const MeasureBlock& block) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (std::size_t i = block.rowBegin; i < block.rowEnd; ++i) {
+            std::vector<Neighbour>& list = lists[i];
+            for (std::size_t j = block.columnBegin; j < block.columnEnd; ++j) {
+                const Neighbour candidate{j, block.at(i, j)};
+                if (std::isnan(candidate.distance) || (list.size() == k && !nearer(candidate, list.back()))) continue;
+                list.insert(std::upper_bound(list.begin(), list.end(), candidate, nearer), candidate);
+                if (list.size() > k) list.pop_back();
+            }
+        }
+    });
+    munmap(mapped, bytes);
+    return lists;
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "model/loaded_structure.h"
+#include "similarity/gram_measure.h"
+#include "similarity/nearest_neighbours.h"
 #include "similarity/similarity_settings.h"
 
 // What a store keeps about each structure besides its fingerprint.
@@ -62,6 +64,12 @@ public:
     // not hold yet (nor an earlier one of this call). One add at a time: a
     // second is refused while the first runs.
     Added add(const std::vector<LoadedStructure>& structures, unsigned threads = 0);
+
+    // The k nearest stored structures of each query row (rows of this store's
+    // method and settings), nearest first, equal distances in row order;
+    // every stored row measured exactly, the file mapped rather than read.
+    std::vector<std::vector<Neighbour>> nearest(const FingerprintRows& queries, std::size_t k,
+                                                unsigned threads = 0) const;
 
 private:
     FingerprintStore() = default;

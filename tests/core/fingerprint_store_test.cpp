@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -148,4 +149,48 @@ TEST(FingerprintStore, DamagedStoresAreRefusedWithTheReason) {
         EXPECT_FALSE(FingerprintStore::open("s", problem)) << c.damage;
         EXPECT_NE(problem.find(c.reason), std::string::npos) << c.damage << ": " << problem;
     }
+}
+
+TEST(FingerprintStore, NearestStoredAreTheMatrixsNearestAmongThem) {
+    // Stored in three adds or one, 1 or 2 threads: the K nearest stored
+    // structures of each query are those of the whole matrix over stored and
+    // query structures, limited to the stored ones.
+    ScratchDirectory dir;
+    const SimilarityMethod method = SimilarityMethod::PdfModified;
+    const SimilaritySettings& settings = methodInfo(method).defaults;
+    std::vector<LoadedStructure> stored, queries;
+    for (int i = 0; i < 9; ++i) stored.push_back(molecule(("s" + std::to_string(i) + ".cif").c_str(), 96.0f + 2 * i));
+    for (int i = 0; i < 3; ++i) queries.push_back(molecule(("q" + std::to_string(i) + ".cif").c_str(), 99.3f + 5 * i, 0.002f));
+    ASSERT_EQ(FingerprintStore::create("one", method, settings), "");
+    ASSERT_EQ(FingerprintStore::create("three", method, settings), "");
+    std::string problem;
+    auto one = FingerprintStore::open("one", problem);
+    auto three = FingerprintStore::open("three", problem);
+    ASSERT_TRUE(one && three);
+    ASSERT_EQ(one->add(stored).added, 9u);
+    for (int part = 0; part < 3; ++part)
+        ASSERT_EQ(three->add({stored.begin() + 3 * part, stored.begin() + 3 * part + 3}).added, 3u);
+
+    std::vector<LoadedStructure> all = stored;
+    all.insert(all.end(), queries.begin(), queries.end());
+    const SimilarityResult whole = runSimilarity(all, method, settings);
+    const FingerprintSet asked = computeFingerprints(queries, method, settings);
+    const std::size_t k = 4;
+    for (const FingerprintStore* store : {one.get(), three.get()})
+        for (unsigned threads : {1u, 2u}) {
+            const auto lists = store->nearest(asked.rows, k, threads);
+            ASSERT_EQ(lists.size(), queries.size());
+            for (std::size_t q = 0; q < queries.size(); ++q) {
+                std::vector<Neighbour> expected;
+                for (std::size_t s = 0; s < stored.size(); ++s) expected.push_back({s, whole.matrix[stored.size() + q][s]});
+                std::sort(expected.begin(), expected.end(), [](const Neighbour& a, const Neighbour& b) {
+                    return a.distance < b.distance || (a.distance == b.distance && a.index < b.index);
+                });
+                ASSERT_EQ(lists[q].size(), k);
+                for (std::size_t r = 0; r < k; ++r) {
+                    EXPECT_EQ(lists[q][r].index, expected[r].index) << q << " " << r;
+                    EXPECT_EQ(lists[q][r].distance, expected[r].distance) << q << " " << r;
+                }
+            }
+        }
 }
