@@ -10,6 +10,7 @@
 #include "cli/expand_command.h"
 #include "cli/match_command.h"
 #include "cli/pattern_command.h"
+#include "cli/store_command.h"
 #include "cli/spacegroup_command.h"
 
 namespace {
@@ -25,6 +26,7 @@ const char* const usage =
     "  compare [options] PATH...  similarity matrix and cluster diagram of many structures\n"
     "  match A B [options]        whether two structures are the same crystal, in angstrom\n"
     "  pattern FILE... [options]  simulated X-ray powder patterns, as columns and as SVG\n"
+    "  store ACTION DIR ...       a fingerprint store: create, add, query (nearest stored), info\n"
     "\n"
     "Options of every command:\n"
     "  --log FILE   append the run log (what each read and each method did) to FILE;\n"
@@ -74,6 +76,7 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (command == "compare") return runCompareCommand(rest, out, err);
     if (command == "match") return runMatchCommand(rest, out, err);
     if (command == "pattern") return runPatternCommand(rest, out, err);
+    if (command == "store") return runStoreCommand(rest, out, err);
     err << "unknown command: " << command << "\n\n" << usage;
     return 2;
 }

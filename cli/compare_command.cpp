@@ -813,6 +813,27 @@ RunInputs resolveInputs(Request& request) {
 
 }  // namespace
 
+std::string methodSettingsFromArguments(const std::vector<std::string>& args, SimilarityMethod& method,
+                                        SimilaritySettings& settings) {
+    Request request;
+    const std::string problem = parseArguments(args, request);
+    if (!problem.empty()) return problem;
+    if (request.allMethods) return "a store holds one method: --method all is none";
+    if (!request.paths.empty()) return "unexpected argument: " + request.paths.front();
+    if (request.settings.writeFingerPrints || request.json || request.neighbours > 0 || request.duplicates ||
+        request.noMatrix || request.confirm || !request.pattern.empty() || !request.csv.empty() ||
+        !request.npy.empty() || !request.dendrogram.empty() || !request.heatmap.empty() || !request.unique.empty())
+        return "only --method and its settings belong here";
+    method = request.method;
+    settings = request.settings;
+    return std::string();
+}
+
+std::vector<LoadedStructure> readStructureFiles(const std::vector<std::string>& files, std::ostream& err,
+                                                std::size_t& failed, const std::atomic<bool>& stop, unsigned threads) {
+    return loadAll(files, err, failed, stop, threads);
+}
+
 int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     for (const std::string& arg : args)
         if (arg == "--help" || arg == "-h") {

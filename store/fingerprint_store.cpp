@@ -28,11 +28,6 @@ namespace {
 constexpr char magic[8] = {'T', 'S', 'R', 'F', 'P', 'R', 'W', 'S'};
 constexpr std::size_t headerBytes = 64;
 
-std::string& programVersionText() {
-    static std::string version = "unknown";
-    return version;
-}
-
 // The header of the fingerprint file: what its rows are, so that a file and
 // a database from two different stores are never read together.
 struct Header {
@@ -74,8 +69,6 @@ bool writeAll(int fd, const void* data, std::size_t size, off_t offset) {
 }
 
 }  // namespace
-
-void setStoreProgramVersion(const std::string& version) { programVersionText() = version; }
 
 struct FingerprintStore::Database {
     sqlite3* db = nullptr;
@@ -138,7 +131,7 @@ std::string FingerprintStore::create(const std::string& directory, SimilarityMet
                       d.run("CREATE TABLE structures (row INTEGER PRIMARY KEY, name TEXT NOT NULL, hash TEXT NOT NULL "
                             "UNIQUE, formula TEXT NOT NULL, space_group TEXT NOT NULL, atoms INTEGER NOT NULL)") &&
                       d.setMeta("format_version", std::to_string(formatVersion)) &&
-                      d.setMeta("program_version", programVersionText()) && d.setMeta("settings", line) &&
+                      d.setMeta("program_version", TESSARA_VERSION) && d.setMeta("settings", line) &&
                       d.setMeta("row_length", std::to_string(header.rowLength)) && d.setMeta("rows", "0") &&
                       d.run("COMMIT");
     if (!made) return databasePath(directory) + ": " + d.error();

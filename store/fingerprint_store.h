@@ -82,6 +82,3 @@ private:
     std::vector<StoredStructure> records_;
     std::unique_ptr<Database> database_;
 };
-
-// The program version a store records: set by the front end that makes it.
-void setStoreProgramVersion(const std::string& version);

@@ -1,0 +1,238 @@
+#include "cli/store_command.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+
+#include "cli/compare_command.h"
+#include "cli/json_text.h"
+#include "io/atomic_file.h"
+#include "io/structure_paths.h"
+#include "similarity/matrix_files.h"
+#include "similarity/similarity_run.h"
+#include "store/fingerprint_store.h"
+#include "store/store_settings.h"
+
+namespace {
+
+const char* const usage =
+    "usage: tessara-cli store create DIR --method M [settings]\n"
+    "       tessara-cli store add DIR PATH... [-r] [--threads N]\n"
+    "       tessara-cli store query DIR PATH... [--neighbours K] [--csv FILE | --json] [-r] [--threads N]\n"
+    "       tessara-cli store info DIR\n"
+    "\n"
+    "A store keeps the fingerprints of one method and one set of settings, fixed\n"
+    "when it is made, and answers which stored structures lie nearest to new ones.\n"
+    "  create   makes an empty store in DIR; the method and settings are those of\n"
+    "           compare (--method, --from, --to, --step, --peak-width, --hydrogens,\n"
+    "           --weights/--no-weights, --optimize, the powder options)\n"
+    "  add      reads the structures and stores those not stored yet: a structure\n"
+    "           whose content (cell, operations, atoms as read) is stored already,\n"
+    "           under any name, is skipped with a line\n"
+    "  query    the K nearest stored structures of each structure read (default 5),\n"
+    "           exact: every stored fingerprint is measured\n"
+    "  info     the store's method, settings, versions, size\n";
+
+struct Options {
+    std::vector<std::string> paths;
+    bool recursive = false, json = false;
+    unsigned threads = 0;
+    std::size_t neighbours = 5;
+    std::string csv;
+};
+
+std::string parseOptions(const std::vector<std::string>& args, std::size_t first, Options& o) {
+    for (std::size_t i = first; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) return nullptr;
+            (void)what;
+            return &args[++i];
+        };
+        if (arg == "-r" || arg == "--recursive") {
+            o.recursive = true;
+        } else if (arg == "--json") {
+            o.json = true;
+        } else if (arg == "--threads" || arg == "--neighbours") {
+            const std::string* text = value(arg.c_str());
+            char* end = nullptr;
+            const long n = text ? std::strtol(text->c_str(), &end, 10) : -1;
+            if (!text || *end != '\0' || n < (arg == "--threads" ? 0 : 1) || n > 1000000)
+                return arg + (arg == "--threads" ? " takes a count of threads (0: every core)"
+                                                 : " takes a whole number of at least 1");
+            if (arg == "--threads") o.threads = static_cast<unsigned>(n);
+            else o.neighbours = static_cast<std::size_t>(n);
+        } else if (arg == "--csv") {
+            const std::string* text = value("file");
+            if (!text) return "--csv takes a file name";
+            o.csv = *text;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option: " + arg;
+        } else {
+            o.paths.push_back(arg);
+        }
+    }
+    if (o.json && !o.csv.empty()) return "--csv and --json: choose one";
+    return std::string();
+}
+
+std::unique_ptr<FingerprintStore> openStore(const std::string& directory, std::ostream& err) {
+    std::string problem;
+    std::unique_ptr<FingerprintStore> store = FingerprintStore::open(directory, problem);
+    if (!store) err << problem << "\n";
+    return store;
+}
+
+// The structures of the paths, with lines about what gave none.
+std::vector<LoadedStructure> readPaths(const Options& o, std::ostream& err, std::size_t& failed) {
+    std::vector<std::string> problems;
+    const std::vector<std::string> files = structureFilesIn(o.paths, problems, o.recursive);
+    for (const std::string& line : problems) err << line << "\n";
+    failed = problems.size();
+    const std::atomic<bool> stop{false};
+    return readStructureFiles(files, err, failed, stop, o.threads);
+}
+
+std::string nameOf(const LoadedStructure& s) { return s.filePath.empty() ? s.fileName : s.filePath; }
+
+int create(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    SimilarityMethod method;
+    SimilaritySettings settings;
+    const std::string problem =
+        methodSettingsFromArguments(std::vector<std::string>(args.begin() + 2, args.end()), method, settings);
+    if (!problem.empty()) {
+        err << problem << "\n";
+        return 2;
+    }
+    const std::string made = FingerprintStore::create(args[1], method, settings);
+    if (!made.empty()) {
+        err << made << "\n";
+        return 1;
+    }
+    out << args[1] << ": an empty store of " << methodInfo(method).name << " fingerprints\n";
+    return 0;
+}
+
+int add(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options o;
+    const std::string problem = parseOptions(args, 2, o);
+    if (!problem.empty() || o.paths.empty() || o.json || !o.csv.empty()) {
+        err << (problem.empty() ? "store add takes DIR and the paths to add" : problem) << "\n";
+        return 2;
+    }
+    std::unique_ptr<FingerprintStore> store = openStore(args[1], err);
+    if (!store) return 1;
+    std::size_t failed = 0;
+    const std::vector<LoadedStructure> structures = readPaths(o, err, failed);
+    const FingerprintStore::Added added = store->add(structures, o.threads);
+    for (const std::string& line : added.lines) err << line << "\n";
+    if (!added.problem.empty()) {
+        err << added.problem << "\n";
+        return 1;
+    }
+    out << args[1] << ": " << added.added << " added, " << store->size() << " stored\n";
+    return failed > 0 ? 1 : 0;
+}
+
+int query(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options o;
+    const std::string problem = parseOptions(args, 2, o);
+    if (!problem.empty() || o.paths.empty()) {
+        err << (problem.empty() ? "store query takes DIR and the structures to look for" : problem) << "\n";
+        return 2;
+    }
+    std::unique_ptr<FingerprintStore> store = openStore(args[1], err);
+    if (!store) return 1;
+    std::size_t failed = 0;
+    const std::vector<LoadedStructure> structures = readPaths(o, err, failed);
+    SimilarityOptions options;
+    options.threads = o.threads;
+    SimilaritySettings settings = store->settings();
+    settings.writeFingerPrints = false;
+    const FingerprintSet set = computeFingerprints(structures, store->method(), settings, options);
+    for (const std::string& line : set.problems) err << line << "\n";
+    const std::vector<std::vector<Neighbour>> nearest = store->nearest(set.rows, o.neighbours, o.threads);
+    const std::vector<StoredStructure>& records = store->records();
+    char distance[32];
+    std::string text;
+    if (o.json) text += "{\"store\": " + jsonString(args[1]) + ", \"method\": " + jsonString(methodInfo(store->method()).name) +
+                        ", \"queries\": [";
+    else if (!o.csv.empty()) text += "query,rank,stored,distance,formula,space_group\n";
+    for (std::size_t q = 0; q < structures.size(); ++q) {
+        if (o.json) text += std::string(q ? ", " : "") + "{\"query\": " + jsonString(nameOf(structures[q])) + ", \"nearest\": [";
+        else if (o.csv.empty()) text += nameOf(structures[q]) + ":\n";
+        for (std::size_t r = 0; r < nearest[q].size(); ++r) {
+            const Neighbour& n = nearest[q][r];
+            const StoredStructure& s = records[n.index];
+            std::snprintf(distance, sizeof distance, "%.6f", double(n.distance));
+            if (o.json)
+                text += std::string(r ? ", " : "") + "{\"rank\": " + std::to_string(r + 1) + ", \"stored\": " +
+                        jsonString(s.name) + ", \"distance\": " + distance + ", \"formula\": " + jsonString(s.formula) +
+                        ", \"space_group\": " + jsonString(s.spaceGroup) + "}";
+            else if (!o.csv.empty())
+                text += csvField(nameOf(structures[q])) + "," + std::to_string(r + 1) + "," + csvField(s.name) + "," +
+                        distance + "," + csvField(s.formula) + "," + csvField(s.spaceGroup) + "\n";
+            else
+                text += "  " + std::to_string(r + 1) + "  " + distance + "  " + s.name + "  " + s.formula + "  " +
+                        s.spaceGroup + "\n";
+        }
+        if (o.json) text += "]}";
+    }
+    if (o.json) text += "]}\n";
+    if (o.csv.empty()) {
+        out << text;
+    } else {
+        OutputBatch batch;
+        const std::string staged = batch.add(o.csv, text);
+        const std::vector<std::string> failures = batch.commit();
+        if (!staged.empty() || !failures.empty()) {
+            err << (staged.empty() ? failures.front() : staged) << "\n";
+            return 1;
+        }
+    }
+    return failed > 0 ? 1 : 0;
+}
+
+int info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2) {
+        err << "store info takes DIR only\n";
+        return 2;
+    }
+    std::unique_ptr<FingerprintStore> store = openStore(args[1], err);
+    if (!store) return 1;
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(args[1], error))
+        if (entry.is_regular_file(error)) bytes += entry.file_size(error);
+    out << "store:          " << args[1] << "\n"
+        << "method:         " << methodInfo(store->method()).name << "\n"
+        << "settings:       " << settingsRecord(store->method(), store->settings()) << "\n"
+        << "made by:        tessara " << store->programVersion() << ", store format "
+        << FingerprintStore::formatVersion << "\n"
+        << "structures:     " << store->size() << "\n"
+        << "samples a row:  " << store->rowLength() << "\n"
+        << "size on disk:   " << bytes << " bytes\n";
+    return 0;
+}
+
+}  // namespace
+
+int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        (args.empty() ? err : out) << usage;
+        return args.empty() ? 2 : 0;
+    }
+    const std::string& action = args[0];
+    if (args.size() < 2 && action != "--help") {
+        err << "store " << action << " takes a store directory\n\n" << usage;
+        return 2;
+    }
+    if (action == "create") return create(args, out, err);
+    if (action == "add") return add(args, out, err);
+    if (action == "query") return query(args, out, err);
+    if (action == "info") return info(args, out, err);
+    err << "unknown store action: " << action << "\n\n" << usage;
+    return 2;
+}
