@@ -20,6 +20,7 @@
 
 #include "bench/candidate_structures.h"
 #include "cli/json_text.h"
+#include "child_process.h"
 #include "cli_run.h"
 #include "io/run_log.h"
 #include "file_text.h"
@@ -39,20 +40,6 @@ std::vector<float> npyValues(const std::string& bytes, std::size_t n) {
     std::vector<float> values((bytes.size() - 10 - headerLength) / 4);
     std::memcpy(values.data(), bytes.data() + 10 + headerLength, values.size() * 4);
     return values;
-}
-
-// The command-line tool in a child process with `args`, its output thrown
-// away; the child's pid (negative when it could not start).
-pid_t startQuietly(std::vector<const char*> args) {
-    const pid_t child = fork();
-    if (child != 0) return child;
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    args.insert(args.begin(), TESSARA_CLI);
-    args.push_back(nullptr);
-    execv(TESSARA_CLI, const_cast<char* const*>(args.data()));
-    _exit(127);
 }
 
 bool sameAnswers(const SimilarityResult& a, const SimilarityResult& b) {
