@@ -11,6 +11,7 @@
 #include "io/atomic_file.h"
 #include "io/structure_paths.h"
 #include "similarity/matrix_files.h"
+#include "similarity/npy_file.h"
 #include "similarity/similarity_run.h"
 #include "store/fingerprint_store.h"
 #include "store/store_settings.h"
@@ -22,6 +23,8 @@ const char* const usage =
     "       tessara-cli store add DIR PATH... [-r] [--threads N]\n"
     "       tessara-cli store query DIR PATH... [--neighbours K] [--csv FILE | --json] [-r] [--threads N]\n"
     "       tessara-cli store info DIR\n"
+    "       tessara-cli store remove DIR NAME...\n"
+    "       tessara-cli store export DIR --npy FILE\n"
     "\n"
     "A store keeps the fingerprints of one method and one set of settings, fixed\n"
     "when it is made, and answers which stored structures lie nearest to new ones.\n"
@@ -33,7 +36,11 @@ const char* const usage =
     "           under any name, is skipped with a line\n"
     "  query    the K nearest stored structures of each structure read (default 5),\n"
     "           exact: every stored fingerprint is measured\n"
-    "  info     the store's method, settings, versions, size\n";
+    "  info     the store's method, settings, versions, size\n"
+    "  remove   no longer answers with the structures of these names (as 'add' and\n"
+    "           'query' print them); they can be added again\n"
+    "  export   the stored fingerprints as a NumPy .npy file (float32, one row a\n"
+    "           structure, in the order 'query' numbers them)\n";
 
 struct Options {
     std::vector<std::string> paths;
@@ -217,6 +224,49 @@ int info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 0;
 }
 
+int remove(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() < 3) {
+        err << "store remove takes DIR and the names to remove\n";
+        return 2;
+    }
+    std::unique_ptr<FingerprintStore> store = openStore(args[1], err);
+    if (!store) return 1;
+    const FingerprintStore::Removed removed = store->remove(std::vector<std::string>(args.begin() + 2, args.end()));
+    for (const std::string& name : removed.unknown) err << name << ": not stored\n";
+    if (!removed.problem.empty()) {
+        err << removed.problem << "\n";
+        return 1;
+    }
+    out << args[1] << ": " << removed.removed << " removed, " << store->size() << " stored\n";
+    return removed.unknown.empty() ? 0 : 1;
+}
+
+int exportRows(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 4 || args[2] != "--npy") {
+        err << "store export takes DIR --npy FILE\n";
+        return 2;
+    }
+    std::unique_ptr<FingerprintStore> store = openStore(args[1], err);
+    if (!store) return 1;
+    OutputBatch batch;
+    const std::string staged = batch.add(args[3], [&](const ByteSink& sink) {
+        // Row by row, never the whole file in memory.
+        const std::vector<std::size_t> live = store->liveRows();
+        std::vector<float> row;
+        writeNpyRows(live.size(), store->rowLength(), [&](std::size_t i) {
+            row = store->row(live[i]);
+            return row.data();
+        }, sink);
+    });
+    const std::vector<std::string> failures = batch.commit();
+    if (!staged.empty() || !failures.empty()) {
+        err << (staged.empty() ? failures.front() : staged) << "\n";
+        return 1;
+    }
+    out << args[3] << ": " << store->size() << " x " << store->rowLength() << " float32\n";
+    return 0;
+}
+
 }  // namespace
 
 int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -233,6 +283,8 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (action == "add") return add(args, out, err);
     if (action == "query") return query(args, out, err);
     if (action == "info") return info(args, out, err);
+    if (action == "remove") return remove(args, out, err);
+    if (action == "export") return exportRows(args, out, err);
     err << "unknown store action: " << action << "\n\n" << usage;
     return 2;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "io/byte_sink.h"
@@ -10,3 +12,6 @@
 std::string npyBytes(const SimilarityMatrix& matrix);
 // The same, a row at a time.
 void writeNpy(const SimilarityMatrix& matrix, const ByteSink& sink);
+// Any rows × columns of float32, shape (rows, columns), row i given by `row`.
+void writeNpyRows(std::size_t rows, std::size_t columns, const std::function<const float*(std::size_t)>& row,
+                  const ByteSink& sink);

@@ -128,8 +128,10 @@ std::string FingerprintStore::create(const std::string& directory, SimilarityMet
         return databasePath(directory) + ": " + d.error();
     const bool made = d.run("BEGIN") &&
                       d.run("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)") &&
-                      d.run("CREATE TABLE structures (row INTEGER PRIMARY KEY, name TEXT NOT NULL, hash TEXT NOT NULL "
-                            "UNIQUE, formula TEXT NOT NULL, space_group TEXT NOT NULL, atoms INTEGER NOT NULL)") &&
+                      d.run("CREATE TABLE structures (row INTEGER PRIMARY KEY, name TEXT NOT NULL, hash TEXT NOT NULL, "
+                            "formula TEXT NOT NULL, space_group TEXT NOT NULL, atoms INTEGER NOT NULL, "
+                            "removed INTEGER NOT NULL DEFAULT 0)") &&
+                      d.run("CREATE INDEX structures_by_hash ON structures (hash)") &&
                       d.setMeta("format_version", std::to_string(formatVersion)) &&
                       d.setMeta("program_version", TESSARA_VERSION) && d.setMeta("settings", line) &&
                       d.setMeta("row_length", std::to_string(header.rowLength)) && d.setMeta("rows", "0") &&
@@ -181,7 +183,7 @@ std::unique_ptr<FingerprintStore> FingerprintStore::open(const std::string& dire
 
     // Records 0..n-1, as many as the row count says and the file holds.
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(d.db, "SELECT row, name, hash, formula, space_group, atoms FROM structures ORDER BY row", -1,
+    if (sqlite3_prepare_v2(d.db, "SELECT row, name, hash, formula, space_group, atoms, removed FROM structures ORDER BY row", -1,
                            &statement, nullptr) != SQLITE_OK)
         return refuse("store.sqlite has no structure table (" + d.error() + ")");
     while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -190,7 +192,8 @@ std::unique_ptr<FingerprintStore> FingerprintStore::open(const std::string& dire
             return refuse("the structure records skip row " + std::to_string(store->records_.size()));
         }
         const auto text = [&](int column) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))); };
-        store->records_.push_back({text(1), text(2), text(3), text(4), sqlite3_column_int(statement, 5)});
+        store->records_.push_back(
+            {text(1), text(2), text(3), text(4), sqlite3_column_int(statement, 5), sqlite3_column_int(statement, 6) != 0});
     }
     sqlite3_finalize(statement);
     const std::size_t n = store->records_.size();
@@ -202,19 +205,25 @@ std::unique_ptr<FingerprintStore> FingerprintStore::open(const std::string& dire
                       std::to_string((std::uint64_t(status.st_size) - std::min<std::uint64_t>(status.st_size, headerBytes)) /
                                      std::max<std::uint64_t>(1, store->rowLength_ * sizeof(float))) +
                       " rows where the records say " + std::to_string(n) + ": it was cut short");
+    store->rows_ = ::open(rowsPath(directory).c_str(), O_RDONLY);
     return store;
 }
 
-FingerprintStore::~FingerprintStore() = default;
+FingerprintStore::~FingerprintStore() {
+    if (rows_ >= 0) ::close(rows_);
+}
+
+std::size_t FingerprintStore::size() const {
+    return static_cast<std::size_t>(
+        std::count_if(records_.begin(), records_.end(), [](const StoredStructure& r) { return !r.removed; }));
+}
 
 std::vector<float> FingerprintStore::row(std::size_t i) const {
     std::vector<float> samples(rowLength_, 0.0f);
-    const int fd = ::open(rowsPath(directory_).c_str(), O_RDONLY);
-    if (fd < 0) return samples;
     const off_t offset = static_cast<off_t>(headerBytes + i * rowLength_ * sizeof(float));
-    if (pread(fd, samples.data(), rowLength_ * sizeof(float), offset) != static_cast<ssize_t>(rowLength_ * sizeof(float)))
+    if (rows_ < 0 || pread(rows_, samples.data(), rowLength_ * sizeof(float), offset) !=
+                         static_cast<ssize_t>(rowLength_ * sizeof(float)))
         samples.assign(rowLength_, 0.0f);
-    ::close(fd);
     return samples;
 }
 
@@ -245,7 +254,8 @@ FingerprintStore::Added FingerprintStore::add(const std::vector<LoadedStructure>
     const std::size_t first = records_.size();
 
     std::unordered_map<std::string, std::string> known;
-    for (const StoredStructure& r : records_) known.emplace(r.hash, r.name);
+    for (const StoredStructure& r : records_)
+        if (!r.removed) known.emplace(r.hash, r.name);
     std::vector<LoadedStructure> fresh;
     std::vector<StoredStructure> freshRecords;
     for (const LoadedStructure& s : structures) {
@@ -346,7 +356,7 @@ std::vector<std::vector<Neighbour>> FingerprintStore::nearest(const FingerprintR
             std::vector<Neighbour>& list = lists[i];
             for (std::size_t j = block.columnBegin; j < block.columnEnd; ++j) {
                 const Neighbour candidate{j, block.at(i, j)};
-                if (std::isnan(candidate.distance) || (list.size() == k && !nearer(candidate, list.back()))) continue;
+                if (records_[j].removed || std::isnan(candidate.distance) || (list.size() == k && !nearer(candidate, list.back()))) continue;
                 list.insert(std::upper_bound(list.begin(), list.end(), candidate, nearer), candidate);
                 if (list.size() > k) list.pop_back();
             }
@@ -354,4 +364,45 @@ std::vector<std::vector<Neighbour>> FingerprintStore::nearest(const FingerprintR
     });
     munmap(mapped, bytes);
     return lists;
+}
+
+FingerprintStore::Removed FingerprintStore::remove(const std::vector<std::string>& names) {
+    Removed result;
+    std::string problem;
+    std::unique_ptr<FingerprintStore> now = open(directory_, problem);
+    if (!now) {
+        result.problem = problem;
+        return result;
+    }
+    records_ = now->records_;
+    std::vector<std::size_t> rows;
+    for (const std::string& name : names) {
+        bool found = false;
+        for (std::size_t i = 0; i < records_.size(); ++i)
+            if (!records_[i].removed && records_[i].name == name) {
+                rows.push_back(i);
+                found = true;
+            }
+        if (!found) result.unknown.push_back(name);
+    }
+    Database& d = *database_;
+    bool ok = d.run("BEGIN IMMEDIATE");
+    for (std::size_t row : rows)
+        ok = ok && d.run(("UPDATE structures SET removed = 1 WHERE row = " + std::to_string(row)).c_str());
+    ok = ok && d.run("COMMIT");
+    if (!ok) {
+        result.problem = databasePath(directory_) + ": " + d.error() + "; nothing was removed";
+        d.run("ROLLBACK");
+        return result;
+    }
+    for (std::size_t row : rows) records_[row].removed = true;
+    result.removed = rows.size();
+    return result;
+}
+
+std::vector<std::size_t> FingerprintStore::liveRows() const {
+    std::vector<std::size_t> live;
+    for (std::size_t i = 0; i < records_.size(); ++i)
+        if (!records_[i].removed) live.push_back(i);
+    return live;
 }

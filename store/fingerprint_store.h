@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct StoredStructure {
     std::string formula;     // of the cell's content, Hill order
     std::string spaceGroup;  // as read
     int atoms = 0;           // in the cell
+    bool removed = false;    // its row stays in the file, no longer answered
 };
 
 // A directory of fingerprints of one method and one set of settings, fixed
@@ -49,8 +51,10 @@ public:
     SimilarityMethod method() const { return method_; }
     const SimilaritySettings& settings() const { return settings_; }
     const std::string& programVersion() const { return programVersion_; }
-    std::size_t size() const { return records_.size(); }
+    // Structures stored and not removed.
+    std::size_t size() const;
     std::size_t rowLength() const { return rowLength_; }
+    // Every row's record, removed ones included: record i is row i.
     const std::vector<StoredStructure>& records() const { return records_; }
     // Row i's samples, read from the file.
     std::vector<float> row(std::size_t i) const;
@@ -64,6 +68,19 @@ public:
     // not hold yet (nor an earlier one of this call). One add at a time: a
     // second is refused while the first runs.
     Added add(const std::vector<LoadedStructure>& structures, unsigned threads = 0);
+
+    // Marks the stored structures of these names removed (their rows stay
+    // in the file, so that row numbers never change); the names not stored
+    // come back. A structure removed can be added again.
+    struct Removed {
+        std::size_t removed = 0;
+        std::vector<std::string> unknown;
+        std::string problem;
+    };
+    Removed remove(const std::vector<std::string>& names);
+    // The rows of the structures stored and not removed, in row order (the
+    // numbers queries give): their record indices.
+    std::vector<std::size_t> liveRows() const;
 
     // The k nearest stored structures of each query row (rows of this store's
     // method and settings), nearest first, equal distances in row order;
@@ -81,4 +98,5 @@ private:
     std::size_t rowLength_ = 0;
     std::vector<StoredStructure> records_;
     std::unique_ptr<Database> database_;
+    int rows_ = -1;  // the row file, open for reading
 };

@@ -35,6 +35,21 @@ TEST(CliStore, NewStructuresAreCheckedAgainstTheStoreAndAddedToIt) {
         << csv;
     EXPECT_NE(csv.find(fixture("rutile__super222") + ",2,"), std::string::npos);
     EXPECT_NE(csv.find(",1," + fixture("rutile__own") + ",0.000000,O2Ti"), std::string::npos) << csv;
+
+    // Removed, a structure is no longer an answer; it can be stored again.
+    r = runCli({"store", "remove", "s", fixture("quartz__own"), "never.cif"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "s: 1 removed, 3 stored\n");
+    EXPECT_EQ(r.err, "never.cif: not stored\n");
+    r = runCli({"store", "query", "s", fixture("quartz__setting"), "--neighbours", "1"});
+    EXPECT_EQ(r.out.find(fixture("quartz__own")), std::string::npos) << r.out;
+    r = runCli({"store", "export", "s", "--npy", "rows.npy"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string npy = fileText("rows.npy");
+    EXPECT_NE(npy.find("'shape': (3, 39)"), std::string::npos) << npy.substr(0, 80);
+    EXPECT_EQ(runCli({"store", "add", "s", fixture("quartz__own")}).out, "s: 1 added, 4 stored\n");
+    r = runCli({"store", "query", "s", fixture("quartz__setting"), "--neighbours", "1"});
+    EXPECT_NE(r.out.find(fixture("quartz__own")), std::string::npos) << r.out;
 }
 
 TEST(CliStore, RefusesWhatItCannotDo) {
