@@ -17,6 +17,8 @@
 #include "model/cell_formula.h"
 #include "model/element_data.h"
 #include "similarity/similarity_run.h"
+#include "store/fingerprint_store.h"
+#include "store/store_settings.h"
 #include "symmetry/operation_text.h"
 #include "symmetry/space_group_setting.h"
 
@@ -323,6 +325,91 @@ py::array fingerprint(const Structure& structure, const std::string& methodName,
 
 }  // namespace
 
+// A fingerprint store, as `tessara-cli store` keeps it.
+class Store {
+public:
+    Store(const std::string& path, const py::object& methodName, const py::kwargs& kwargs) {
+        std::string problem;
+        if (!methodName.is_none() && !std::filesystem::exists(path + "/store.sqlite")) {
+            const SimilarityMethod method = methodNamed(methodName.cast<std::string>());
+            problem = FingerprintStore::create(path, method, settingsFrom(method, kwargs));
+            if (!problem.empty()) throw std::invalid_argument(problem);
+        }
+        store_ = FingerprintStore::open(path, problem);
+        if (!store_) throw std::invalid_argument(problem);
+        if (!methodName.is_none() && methodInfo(store_->method()).name != methodName.cast<std::string>())
+            throw std::invalid_argument(path + ": a store of " + methodInfo(store_->method()).name + ", not " +
+                                        methodName.cast<std::string>());
+    }
+
+    py::dict add(const py::iterable& items, unsigned threads) {
+        const std::vector<LoadedStructure> structures = gather(items);
+        FingerprintStore::Added added;
+        {
+            py::gil_scoped_release release;
+            added = store_->add(structures, threads);
+        }
+        if (!added.problem.empty()) throw std::runtime_error(added.problem);
+        py::dict out;
+        out["added"] = added.added;
+        out["problems"] = added.lines;
+        return out;
+    }
+
+    py::dict query(const py::iterable& items, std::size_t neighbours, unsigned threads) {
+        const std::vector<LoadedStructure> structures = gather(items);
+        SimilaritySettings settings = store_->settings();
+        settings.writeFingerPrints = false;
+        SimilarityOptions options;
+        options.threads = threads;
+        FingerprintSet set;
+        std::vector<std::vector<Neighbour>> nearest;
+        {
+            py::gil_scoped_release release;
+            set = computeFingerprints(structures, store_->method(), settings, options);
+            nearest = store_->nearest(set.rows, neighbours, threads);
+        }
+        const std::size_t q = structures.size();
+        py::array_t<std::int64_t> rows({q, neighbours});
+        py::array_t<float> distances({q, neighbours});
+        auto r = rows.mutable_unchecked<2>();
+        auto d = distances.mutable_unchecked<2>();
+        py::list names;
+        for (std::size_t i = 0; i < q; ++i) {
+            py::list row;
+            for (std::size_t k = 0; k < neighbours; ++k) {
+                const bool found = k < nearest[i].size();
+                r(i, k) = found ? static_cast<std::int64_t>(nearest[i][k].index) : -1;
+                d(i, k) = found ? nearest[i][k].distance : std::nanf("");
+                row.append(found ? py::object(py::str(store_->records()[nearest[i][k].index].name)) : py::none());
+            }
+            names.append(row);
+        }
+        py::dict out;
+        out["rows"] = rows;
+        out["distances"] = distances;
+        out["names"] = names;
+        out["problems"] = set.problems;
+        return out;
+    }
+
+    py::dict info() const {
+        py::dict out;
+        out["method"] = methodInfo(store_->method()).name;
+        out["settings"] = settingsRecord(store_->method(), store_->settings());
+        out["program_version"] = store_->programVersion();
+        out["format_version"] = FingerprintStore::formatVersion;
+        out["structures"] = store_->size();
+        out["samples"] = store_->rowLength();
+        return out;
+    }
+
+    std::size_t size() const { return store_->size(); }
+
+private:
+    std::unique_ptr<FingerprintStore> store_;
+};
+
 PYBIND11_MODULE(tessara, m) {
     m.doc() = "Compares crystal structures by fingerprints of their interatomic geometry.";
     // Nothing is logged unless asked for.
@@ -356,5 +443,19 @@ PYBIND11_MODULE(tessara, m) {
           "Whether two structures (paths, Structure objects or (cell, fractional, elements) tuples) are the same "
           "crystal, as `tessara-cli match`: a dict with same, verdict, reason, rms and largest (angstrom and "
           "normalised), supercell, transformation, origin_shift and the atom mapping.");
+    py::class_<Store>(m, "Store",
+                      "A fingerprint store of one method and its settings, kept in a folder (as `tessara-cli store`).")
+        .def(py::init<const std::string&, const py::object&, const py::kwargs&>(), py::arg("path"),
+             py::arg("method") = py::none(),
+             "Opens the store at `path`; with `method` (and settings as for compare) makes it first when there is "
+             "none. Raises ValueError with the reason for a store that cannot be used.")
+        .def("add", &Store::add, py::arg("structures"), py::arg("threads") = 0,
+             "Adds paths, Structure objects or (cell, fractional, elements) tuples, skipping those stored already. "
+             "Returns a dict with added (a count) and problems (lines).")
+        .def("query", &Store::query, py::arg("structures"), py::arg("neighbours") = 5, py::arg("threads") = 0,
+             "The nearest stored structures of each given one: a dict with rows (int64, -1 where fewer are stored), "
+             "distances (float32, NaN there), names and problems.")
+        .def("info", &Store::info, "The store's method, settings line, versions, structure and sample counts.")
+        .def("__len__", &Store::size);
     m.attr("__version__") = TESSARA_VERSION;
 }

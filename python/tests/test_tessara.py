@@ -117,3 +117,32 @@ def test_match_equals_the_command_line_tool_and_takes_every_kind_of_structure():
     assert not anatase["same"] and anatase["reason"]
     with pytest.raises(ValueError, match="cannot match"):
         tessara.match(own, ((5, 5, 5, 90, 90, 90), [], []))
+
+
+def test_store_answers_as_the_command_line_tool(tmp_path):
+    # Made and added to from Python, asked from Python and from the tool: the same answers.
+    fixtures = os.path.join(os.path.dirname(__file__), "..", "..", "tests", "fixtures", "invariance")
+    stored = [os.path.join(fixtures, n + "__own.cif") for n in ("rutile", "quartz", "calcite", "brookite")]
+    asked = [os.path.join(fixtures, n) for n in ("quartz__setting.cif", "rutile__super222.cif")]
+    path = str(tmp_path / "s")
+    store = tessara.Store(path, method="histogram", to=8)
+    assert len(store) == 0
+    assert store.add(stored)["added"] == 4
+    assert store.add(stored[:1]) == {"added": 0, "problems": [stored[0] + ": stored already as " + stored[0] + " (skipped)"]}
+    assert len(tessara.Store(path)) == 4
+    assert store.info()["method"] == "histogram" and ";to=8;" in store.info()["settings"]
+    answer = store.query(asked, neighbours=2)
+    assert answer["rows"].dtype == numpy.int64 and answer["distances"].dtype == numpy.float32
+    assert answer["rows"].shape == (2, 2)
+    assert [row[0] for row in answer["names"]] == [stored[1], stored[0]]
+    assert answer["distances"][0][0] < 1e-5  # the same crystal in another setting
+    cli = os.environ.get("TESSARA_CLI", "tessara-cli")
+    printed = json.loads(subprocess.run([cli, "store", "query", path, *asked, "--neighbours", "2", "--json"],
+                                        capture_output=True, check=True, text=True).stdout)
+    for q, query in enumerate(printed["queries"]):
+        assert [n["stored"] for n in query["nearest"]] == answer["names"][q]
+        numpy.testing.assert_allclose([n["distance"] for n in query["nearest"]], answer["distances"][q], atol=1e-6)
+    with pytest.raises(ValueError, match="a store of histogram, not pdf"):
+        tessara.Store(path, method="pdf")
+    with pytest.raises(ValueError, match="no store here"):
+        tessara.Store(str(tmp_path / "none"))
