@@ -58,6 +58,11 @@ public:
     virtual bool agreeToCommit(bool whole) = 0;
     // The leader's exit status, the same on every rank.
     virtual int agreedStatus(int status) = 0;
+    // This process's share [first, end) of `count` things split over the ranks.
+    virtual void share(std::size_t count, std::size_t& first, std::size_t& end) const = 0;
+    // Every rank's nearest lists merged into the k nearest of each row, on every rank.
+    virtual std::vector<std::vector<Neighbour>> mergeNearest(const std::vector<std::vector<Neighbour>>& mine,
+                                                             std::size_t k) = 0;
 };
 
 // The backend `compare` uses from now on; none (the default) runs in this process.

@@ -298,6 +298,36 @@ public:
 
     bool leader() const override { return rank_ == 0; }
 
+    void share(std::size_t count, std::size_t& first, std::size_t& end) const override {
+        const std::size_t ranks = static_cast<std::size_t>(size_), rank = static_cast<std::size_t>(rank_);
+        first = count * rank / ranks;
+        end = count * (rank + 1) / ranks;
+    }
+
+    std::vector<std::vector<Neighbour>> mergeNearest(const std::vector<std::vector<Neighbour>>& mine,
+                                                     std::size_t k) override {
+        Writer out;
+        for (const std::vector<Neighbour>& list : mine) {
+            out.put<std::uint64_t>(list.size());
+            for (const Neighbour& n : list) {
+                out.put<std::uint64_t>(n.index);
+                out.put<float>(n.distance);
+            }
+        }
+        NeighbourLists merged(mine.size(), k);
+        for (const Bytes& part : gatherToAll(out.take())) {
+            Reader reader(part);
+            std::vector<std::vector<Neighbour>> theirs(mine.size());
+            for (std::vector<Neighbour>& list : theirs)
+                for (auto n = reader.get<std::uint64_t>(); n > 0; --n) {
+                    const auto index = static_cast<std::size_t>(reader.get<std::uint64_t>());
+                    list.push_back({index, reader.get<float>()});
+                }
+            merged.merge(theirs);
+        }
+        return merged.lists();
+    }
+
     void watchStops(std::atomic<bool>& flag) override {
         stop_ = &flag;
         relay.watch(flag);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "cli/compare_backend.h"
 #include "cli/compare_command.h"
 #include "cli/json_text.h"
 #include "io/atomic_file.h"
@@ -160,7 +161,13 @@ int query(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     settings.writeFingerPrints = false;
     const FingerprintSet set = computeFingerprints(structures, store->method(), settings, options);
     for (const std::string& line : set.problems) err << line << "\n";
-    const std::vector<std::vector<Neighbour>> nearest = store->nearest(set.rows, o.neighbours, o.threads);
+    // Under MPI each rank measures its share of the stored rows; the lists are merged.
+    CompareBackend* backend = compareBackend();
+    std::size_t first = 0, end = store->records().size();
+    if (backend) backend->share(end, first, end);
+    std::vector<std::vector<Neighbour>> nearest = store->nearest(set.rows, o.neighbours, o.threads, first, end);
+    if (backend) nearest = backend->mergeNearest(nearest, o.neighbours);
+    if (backend && !backend->leader()) return 0;  // the leader alone speaks and writes
     const std::vector<StoredStructure>& records = store->records();
     char distance[32];
     std::string text;
@@ -279,6 +286,8 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "store " << action << " takes a store directory\n\n" << usage;
         return 2;
     }
+    // Under MPI only a query is split over the ranks; the rest is the leader's alone.
+    if (compareBackend() && !compareBackend()->leader() && action != "query") return 0;
     if (action == "create") return create(args, out, err);
     if (action == "add") return add(args, out, err);
     if (action == "query") return query(args, out, err);

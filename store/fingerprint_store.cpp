@@ -334,10 +334,12 @@ FingerprintStore::Added FingerprintStore::add(const std::vector<LoadedStructure>
 }
 
 std::vector<std::vector<Neighbour>> FingerprintStore::nearest(const FingerprintRows& queries, std::size_t k,
-                                                              unsigned threads) const {
+                                                              unsigned threads, std::size_t first,
+                                                              std::size_t end) const {
     std::vector<std::vector<Neighbour>> lists(queries.count);
     const std::size_t n = records_.size();
-    if (k == 0 || n == 0 || queries.count == 0 || queries.length != rowLength_) return lists;
+    end = std::min(end, n);
+    if (k == 0 || first >= end || queries.count == 0 || queries.length != rowLength_) return lists;
     // Mapped, not read: the pages are the file's, shared and given back by the system.
     const int fd = ::open(rowsPath(directory_).c_str(), O_RDONLY);
     if (fd < 0) return lists;
@@ -350,13 +352,13 @@ std::vector<std::vector<Neighbour>> FingerprintStore::nearest(const FingerprintR
         return a.distance < b.distance || (a.distance == b.distance && a.index < b.index);
     };
     std::mutex mutex;
-    crossMeasures(queries, rows, n, measureForm(method_), threads, [&](const MeasureBlock& block) {
+    crossMeasures(queries, rows + first * rowLength_, end - first, measureForm(method_), threads, [&](const MeasureBlock& block) {
         const std::lock_guard<std::mutex> lock(mutex);
         for (std::size_t i = block.rowBegin; i < block.rowEnd; ++i) {
             std::vector<Neighbour>& list = lists[i];
             for (std::size_t j = block.columnBegin; j < block.columnEnd; ++j) {
-                const Neighbour candidate{j, block.at(i, j)};
-                if (records_[j].removed || std::isnan(candidate.distance) || (list.size() == k && !nearer(candidate, list.back()))) continue;
+                const Neighbour candidate{first + j, block.at(i, j)};
+                if (records_[first + j].removed || std::isnan(candidate.distance) || (list.size() == k && !nearer(candidate, list.back()))) continue;
                 list.insert(std::upper_bound(list.begin(), list.end(), candidate, nearer), candidate);
                 if (list.size() > k) list.pop_back();
             }

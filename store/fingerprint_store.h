@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,8 +86,10 @@ public:
     // The k nearest stored structures of each query row (rows of this store's
     // method and settings), nearest first, equal distances in row order;
     // every stored row measured exactly, the file mapped rather than read.
-    std::vector<std::vector<Neighbour>> nearest(const FingerprintRows& queries, std::size_t k,
-                                                unsigned threads = 0) const;
+    // With a row range, only the stored rows [first, end) are measured (one
+    // process's share of a store split over several).
+    std::vector<std::vector<Neighbour>> nearest(const FingerprintRows& queries, std::size_t k, unsigned threads = 0,
+                                                std::size_t first = 0, std::size_t end = SIZE_MAX) const;
 
 private:
     FingerprintStore() = default;

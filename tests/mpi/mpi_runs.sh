@@ -4,7 +4,8 @@
 # groups included, also confirmed by matching), the same files and exit status,
 # on the built-in set and on 500 candidates, with and without the matrix, with
 # a missing file, with ranks that see different folders. Then a signal to one
-# rank, or to mpirun, stops every rank promptly and leaves no file behind.
+# rank, or to mpirun, stops every rank promptly and leaves no file behind. A
+# store query split over the ranks answers as one process.
 #   mpi_runs.sh TESSARA_CLI WRITE_CANDIDATES
 set -uo pipefail
 cli="$(realpath "$1")"
@@ -78,6 +79,21 @@ if diff -r "$work/seen/plain" "$work/seen/np2" >"$work/diff.txt"; then
 else
   echo "FAIL ranks that see different folders:"; head -20 "$work/diff.txt"; failures=$((failures + 1))
 fi
+
+# A store of the candidates queried by 1, 2 and 3 ranks: each rank measures its
+# share of the stored rows; the same nearest structures as one process.
+"$cli" store create "$work/store" --method pdf-modified >/dev/null &&
+  "$cli" store add "$work/store" "$work/candidates" >/dev/null 2>&1 &&
+  "$cli" store query "$work/store" "$work/candidates" --neighbours 4 --json >"$work/store-plain.json" 2>/dev/null
+for ranks in 1 2 3; do
+  mpirun -np "$ranks" --oversubscribe "$cli" store query "$work/store" "$work/candidates" --neighbours 4 --json \
+    >"$work/store-np.json" 2>/dev/null
+  if [ -s "$work/store-plain.json" ] && cmp -s "$work/store-plain.json" "$work/store-np.json"; then
+    echo "ok   store query, $ranks rank(s)"
+  else
+    echo "FAIL store query, $ranks rank(s)"; failures=$((failures + 1))
+  fi
+done
 
 # stop WHO SIGNAL: a long run (distance-angle on 500 candidates, fingerprint
 # files staged by every rank) gets SIGNAL after 3 s, sent to rank WHO or to mpirun.
