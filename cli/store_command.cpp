@@ -21,7 +21,7 @@ namespace {
 
 const char* const usage =
     "usage: tessara-cli store create DIR --method M [settings]\n"
-    "       tessara-cli store add DIR PATH... [-r] [--threads N]\n"
+    "       tessara-cli store add DIR PATH... [--duplicates T] [-r] [--threads N]\n"
     "       tessara-cli store query DIR PATH... [--neighbours K] [--csv FILE | --json] [-r] [--threads N]\n"
     "       tessara-cli store info DIR\n"
     "       tessara-cli store remove DIR NAME...\n"
@@ -34,7 +34,8 @@ const char* const usage =
     "           --weights/--no-weights, --optimize, the powder options)\n"
     "  add      reads the structures and stores those not stored yet: a structure\n"
     "           whose content (cell, operations, atoms as read) is stored already,\n"
-    "           under any name, is skipped with a line\n"
+    "           under any name, is skipped with a line; --duplicates T lists the\n"
+    "           structures added that lie below T of one stored before\n"
     "  query    the K nearest stored structures of each structure read (default 5),\n"
     "           exact: every stored fingerprint is measured\n"
     "  info     the store's method, settings, versions, size\n"
@@ -48,6 +49,7 @@ struct Options {
     bool recursive = false, json = false;
     unsigned threads = 0;
     std::size_t neighbours = 5;
+    float duplicates = 0;
     std::string csv;
 };
 
@@ -72,6 +74,12 @@ std::string parseOptions(const std::vector<std::string>& args, std::size_t first
                                                  : " takes a whole number of at least 1");
             if (arg == "--threads") o.threads = static_cast<unsigned>(n);
             else o.neighbours = static_cast<std::size_t>(n);
+        } else if (arg == "--duplicates") {
+            const std::string* text = value("distance");
+            char* end = nullptr;
+            const double t = text ? std::strtod(text->c_str(), &end) : -1;
+            if (!text || *end != '\0' || !(t > 0) || !(t < 1e30)) return "--duplicates takes a positive distance";
+            o.duplicates = static_cast<float>(t);
         } else if (arg == "--csv") {
             const std::string* text = value("file");
             if (!text) return "--csv takes a file name";
@@ -127,15 +135,27 @@ int add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     Options o;
     const std::string problem = parseOptions(args, 2, o);
     if (!problem.empty() || o.paths.empty() || o.json || !o.csv.empty()) {
-        err << (problem.empty() ? "store add takes DIR and the paths to add" : problem) << "\n";
+        err << (!problem.empty() ? problem : o.paths.empty() ? "store add takes DIR and the paths to add"
+                                                             : "store add writes no --csv or --json")
+            << "\n";
+        return 2;
+    }
+    if (o.neighbours != 5) {
+        err << "--neighbours belongs to store query\n";
         return 2;
     }
     std::unique_ptr<FingerprintStore> store = openStore(args[1], err);
     if (!store) return 1;
     std::size_t failed = 0;
     const std::vector<LoadedStructure> structures = readPaths(o, err, failed);
-    const FingerprintStore::Added added = store->add(structures, o.threads);
+    const FingerprintStore::Added added = store->add(structures, o.threads, o.duplicates);
     for (const std::string& line : added.lines) err << line << "\n";
+    char distance[32];
+    for (const FingerprintStore::NearStored& n : added.near) {
+        std::snprintf(distance, sizeof distance, "%.6f", double(n.distance));
+        out << nameOf(structures[n.structure]) << ": " << distance << " from " << store->records()[n.row].name
+            << ", below " << o.duplicates << "\n";
+    }
     if (!added.problem.empty()) {
         err << added.problem << "\n";
         return 1;
@@ -149,6 +169,10 @@ int query(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     const std::string problem = parseOptions(args, 2, o);
     if (!problem.empty() || o.paths.empty()) {
         err << (problem.empty() ? "store query takes DIR and the structures to look for" : problem) << "\n";
+        return 2;
+    }
+    if (o.duplicates > 0) {
+        err << "--duplicates belongs to store add\n";
         return 2;
     }
     std::unique_ptr<FingerprintStore> store = openStore(args[1], err);

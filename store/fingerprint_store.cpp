@@ -227,7 +227,8 @@ std::vector<float> FingerprintStore::row(std::size_t i) const {
     return samples;
 }
 
-FingerprintStore::Added FingerprintStore::add(const std::vector<LoadedStructure>& structures, unsigned threads) {
+FingerprintStore::Added FingerprintStore::add(const std::vector<LoadedStructure>& structures, unsigned threads,
+                                              float duplicateBelow) {
     Added result;
     // One add at a time: the lock lives as long as this call.
     const int lock = ::open((directory_ + "/add.lock").c_str(), O_RDWR | O_CREAT, 0644);
@@ -257,6 +258,7 @@ FingerprintStore::Added FingerprintStore::add(const std::vector<LoadedStructure>
     for (const StoredStructure& r : records_)
         if (!r.removed) known.emplace(r.hash, r.name);
     std::vector<LoadedStructure> fresh;
+    std::vector<std::size_t> freshPlace;  // in `structures`
     std::vector<StoredStructure> freshRecords;
     for (const LoadedStructure& s : structures) {
         const std::string name = s.filePath.empty() ? s.fileName : s.filePath;
@@ -269,6 +271,7 @@ FingerprintStore::Added FingerprintStore::add(const std::vector<LoadedStructure>
         LoadedStructure copy = s;
         const std::vector<AtomSite>& cell = copy.getCellAtoms();
         freshRecords.push_back({name, hash, cellFormula(cell).formula, s.spaceGroupName(), static_cast<int>(cell.size())});
+        freshPlace.push_back(static_cast<std::size_t>(&s - structures.data()));
         fresh.push_back(s);
     }
     SimilarityOptions options;
@@ -281,6 +284,14 @@ FingerprintStore::Added FingerprintStore::add(const std::vector<LoadedStructure>
     for (std::size_t k = 0; k < set.problems.size(); ++k) {
         described[set.problemOwners[k]] = 0;
         result.lines.push_back(set.problems[k] + " (not stored)");
+    }
+
+    // Near ones among those stored before, measured as queries are.
+    if (duplicateBelow > 0 && first > 0) {
+        const std::vector<std::vector<Neighbour>> nearest = now->nearest(set.rows, 1, threads);
+        for (std::size_t i = 0; i < fresh.size(); ++i)
+            if (described[i] && !nearest[i].empty() && nearest[i][0].distance < duplicateBelow)
+                result.near.push_back({freshPlace[i], nearest[i][0].index, nearest[i][0].distance});
     }
 
     // The rows first, flushed to the disk, any uncommitted tail cut away.

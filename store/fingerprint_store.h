@@ -60,15 +60,24 @@ public:
     // Row i's samples, read from the file.
     std::vector<float> row(std::size_t i) const;
 
+    // A structure added that lies within the asked distance of one stored before.
+    struct NearStored {
+        std::size_t structure;  // its place in the list added
+        std::size_t row;        // the stored structure's record
+        float distance;
+    };
     struct Added {
         std::size_t added = 0;
         std::vector<std::string> lines;  // structures skipped or not described, one line each
         std::string problem;             // nothing was added, and why
+        std::vector<NearStored> near;    // with duplicateBelow: each added structure's nearest stored one below it
     };
     // Fingerprints the structures and appends those whose hash the store does
     // not hold yet (nor an earlier one of this call). One add at a time: a
-    // second is refused while the first runs.
-    Added add(const std::vector<LoadedStructure>& structures, unsigned threads = 0);
+    // second is refused while the first runs. With `duplicateBelow` > 0, each
+    // structure added is measured against those stored before, and its
+    // nearest one below that distance is reported.
+    Added add(const std::vector<LoadedStructure>& structures, unsigned threads = 0, float duplicateBelow = 0);
 
     // Marks the stored structures of these names removed (their rows stay
     // in the file, so that row numbers never change); the names not stored

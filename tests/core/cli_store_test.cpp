@@ -21,6 +21,12 @@ TEST(CliStore, NewStructuresAreCheckedAgainstTheStoreAndAddedToIt) {
     EXPECT_EQ(r.out, "s: 1 added, 4 stored\n");
     EXPECT_NE(r.err.find("rutile__own.cif: stored already as " + fixture("rutile__own") + " (skipped)"), std::string::npos)
         << r.err;
+    // Another setting of a stored crystal is new content, and lies near it.
+    r = runCli({"store", "add", "s", fixture("quartz__origin"), "--duplicates", "0.01"});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+              fixture("quartz__origin") + ": 0.000000 from " + fixture("quartz__own") + ", below 0.01\n")
+        << r.out;
+    r = runCli({"store", "remove", "s", fixture("quartz__origin")});
     r = runCli({"store", "info", "s"});
     EXPECT_NE(r.out.find("method:         histogram"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(";to=8;"), std::string::npos);
@@ -69,6 +75,8 @@ TEST(CliStore, RefusesWhatItCannotDo) {
         {{"store", "query", "s", fixture("rutile__own"), "--neighbours", "0"}, 2, "at least 1"},
         {{"store", "query", "s", fixture("rutile__own"), "--csv", "a.csv", "--json"}, 2, "choose one"},
         {{"store", "remember", "s"}, 2, "unknown store action"},
+        {{"store", "add", "s", fixture("rutile__own"), "--duplicates", "-1"}, 2, "positive distance"},
+        {{"store", "query", "s", fixture("rutile__own"), "--duplicates", "0.1"}, 2, "belongs to store add"},
     };
     for (const auto& c : cases) {
         const CliResult r = runCli(c.args);
