@@ -10,6 +10,8 @@
 #include "cli/compare_command.h"
 #include "cli/json_text.h"
 #include "io/atomic_file.h"
+#include "io/directory_scan.h"
+#include "matching/structure_match.h"
 #include "io/structure_paths.h"
 #include "similarity/matrix_files.h"
 #include "similarity/npy_file.h"
@@ -21,7 +23,7 @@ namespace {
 
 const char* const usage =
     "usage: tessara-cli store create DIR --method M [settings]\n"
-    "       tessara-cli store add DIR PATH... [--duplicates T] [-r] [--threads N]\n"
+    "       tessara-cli store add DIR PATH... [--duplicates T [--confirm]] [-r] [--threads N]\n"
     "       tessara-cli store query DIR PATH... [--neighbours K] [--csv FILE | --json] [-r] [--threads N]\n"
     "       tessara-cli store info DIR\n"
     "       tessara-cli store remove DIR NAME...\n"
@@ -35,7 +37,9 @@ const char* const usage =
     "  add      reads the structures and stores those not stored yet: a structure\n"
     "           whose content (cell, operations, atoms as read) is stored already,\n"
     "           under any name, is skipped with a line; --duplicates T lists the\n"
-    "           structures added that lie below T of one stored before\n"
+    "           structures added that lie below T of one stored before; --confirm\n"
+    "           says for each whether it is the same crystal, by the matcher of\n"
+    "           'match' (default tolerances) on the stored structure's file\n"
     "  query    the K nearest stored structures of each structure read (default 5),\n"
     "           exact: every stored fingerprint is measured\n"
     "  info     the store's method, settings, versions, size\n"
@@ -50,6 +54,7 @@ struct Options {
     unsigned threads = 0;
     std::size_t neighbours = 5;
     float duplicates = 0;
+    bool confirm = false;
     std::string csv;
 };
 
@@ -65,6 +70,8 @@ std::string parseOptions(const std::vector<std::string>& args, std::size_t first
             o.recursive = true;
         } else if (arg == "--json") {
             o.json = true;
+        } else if (arg == "--confirm") {
+            o.confirm = true;
         } else if (arg == "--threads" || arg == "--neighbours") {
             const std::string* text = value(arg.c_str());
             char* end = nullptr;
@@ -113,6 +120,32 @@ std::vector<LoadedStructure> readPaths(const Options& o, std::ostream& err, std:
 
 std::string nameOf(const LoadedStructure& s) { return s.filePath.empty() ? s.fileName : s.filePath; }
 
+// The stored structure of this name read again from its file ("file.cif" or
+// "file.cif:block"); false when it is gone.
+bool readStored(const std::string& name, LoadedStructure& out) {
+    std::error_code error;
+    std::string file = name;
+    if (!std::filesystem::exists(file, error) && file.rfind(':') != std::string::npos) file = file.substr(0, file.rfind(':'));
+    for (LoadedFile& loaded : loadStructureFiles(file))
+        if (loadSucceeded(loaded.report) && (nameOf(loaded.structure) == name || loaded.structure.fileName == name)) {
+            out = std::move(loaded.structure);
+            return true;
+        }
+    return false;
+}
+
+// The matcher's verdict on a structure added and the stored one near it.
+std::string confirmation(const LoadedStructure& added, const std::string& storedName) {
+    LoadedStructure stored;
+    if (!readStored(storedName, stored)) return "cannot be confirmed: " + storedName + " can no longer be read";
+    LoadedStructure a = added;
+    const MatchResult verdict = matchStructures(a, stored);
+    if (!verdict.problem.empty()) return "cannot be confirmed: " + verdict.problem;
+    char rms[64];
+    std::snprintf(rms, sizeof rms, "%.4f", verdict.rms);
+    return verdict.same ? std::string("the same crystal (RMS ") + rms + " A)" : "not the same crystal: " + verdict.reason;
+}
+
 int create(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     SimilarityMethod method;
     SimilaritySettings settings;
@@ -140,8 +173,8 @@ int add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             << "\n";
         return 2;
     }
-    if (o.neighbours != 5) {
-        err << "--neighbours belongs to store query\n";
+    if (o.neighbours != 5 || (o.confirm && !(o.duplicates > 0))) {
+        err << (o.confirm ? "--confirm needs --duplicates T" : "--neighbours belongs to store query") << "\n";
         return 2;
     }
     std::unique_ptr<FingerprintStore> store = openStore(args[1], err);
@@ -154,7 +187,9 @@ int add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     for (const FingerprintStore::NearStored& n : added.near) {
         std::snprintf(distance, sizeof distance, "%.6f", double(n.distance));
         out << nameOf(structures[n.structure]) << ": " << distance << " from " << store->records()[n.row].name
-            << ", below " << o.duplicates << "\n";
+            << ", below " << o.duplicates;
+        if (o.confirm) out << ": " << confirmation(structures[n.structure], store->records()[n.row].name);
+        out << "\n";
     }
     if (!added.problem.empty()) {
         err << added.problem << "\n";
@@ -171,8 +206,8 @@ int query(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         err << (problem.empty() ? "store query takes DIR and the structures to look for" : problem) << "\n";
         return 2;
     }
-    if (o.duplicates > 0) {
-        err << "--duplicates belongs to store add\n";
+    if (o.duplicates > 0 || o.confirm) {
+        err << "--duplicates and --confirm belong to store add\n";
         return 2;
     }
     std::unique_ptr<FingerprintStore> store = openStore(args[1], err);

@@ -22,9 +22,9 @@ TEST(CliStore, NewStructuresAreCheckedAgainstTheStoreAndAddedToIt) {
     EXPECT_NE(r.err.find("rutile__own.cif: stored already as " + fixture("rutile__own") + " (skipped)"), std::string::npos)
         << r.err;
     // Another setting of a stored crystal is new content, and lies near it.
-    r = runCli({"store", "add", "s", fixture("quartz__origin"), "--duplicates", "0.01"});
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
-              fixture("quartz__origin") + ": 0.000000 from " + fixture("quartz__own") + ", below 0.01\n")
+    r = runCli({"store", "add", "s", fixture("quartz__origin"), "--duplicates", "0.01", "--confirm"});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), fixture("quartz__origin") + ": 0.000000 from " +
+                                                        fixture("quartz__own") + ", below 0.01: the same crystal (RMS 0.0000 A)\n")
         << r.out;
     r = runCli({"store", "remove", "s", fixture("quartz__origin")});
     r = runCli({"store", "info", "s"});
@@ -76,7 +76,8 @@ TEST(CliStore, RefusesWhatItCannotDo) {
         {{"store", "query", "s", fixture("rutile__own"), "--csv", "a.csv", "--json"}, 2, "choose one"},
         {{"store", "remember", "s"}, 2, "unknown store action"},
         {{"store", "add", "s", fixture("rutile__own"), "--duplicates", "-1"}, 2, "positive distance"},
-        {{"store", "query", "s", fixture("rutile__own"), "--duplicates", "0.1"}, 2, "belongs to store add"},
+        {{"store", "query", "s", fixture("rutile__own"), "--duplicates", "0.1"}, 2, "belong to store add"},
+        {{"store", "add", "s", fixture("rutile__own"), "--confirm"}, 2, "--confirm needs --duplicates"},
     };
     for (const auto& c : cases) {
         const CliResult r = runCli(c.args);
