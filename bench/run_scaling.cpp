@@ -4,8 +4,6 @@
 // outside (scripts/bench-scaling.sh runs it under /usr/bin/time).
 //   run_scaling N METHOD [--neighbours K] [--no-matrix] [--threads T]
 // METHOD is a method's name or "all" (every method on one set of structures).
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,19 +11,9 @@
 #include <vector>
 
 #include "bench/candidate_structures.h"
+#include "bench/process_clock.h"
 #include "io/run_log.h"
 #include "similarity/similarity_run.h"
-
-namespace {
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {

@@ -8,9 +8,6 @@
 //                                   candidates
 // Prints what it did with its CPU and wall seconds.
 #include <sqlite3.h>
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,27 +15,11 @@
 #include <string>
 
 #include "bench/candidate_structures.h"
+#include "bench/process_clock.h"
 #include "similarity/similarity_run.h"
 #include "store/fingerprint_store.h"
 
 namespace {
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-struct Clock {
-    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
-    double cpu = cpuSeconds();
-    void report(const std::string& what) const {
-        std::printf("%s: cpu %.2f s wall %.2f s\n", what.c_str(), cpuSeconds() - cpu,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count());
-        std::fflush(stdout);
-    }
-};
 
 const SimilarityMethod method = SimilarityMethod::PdfModified;
 
@@ -61,7 +42,7 @@ int main(int argc, char** argv) {
     }
     const std::string mode = argv[1], directory = argv[2];
     const int n = std::atoi(argv[3]);
-    const Clock clock;
+    ProcessClock clock;
     if (mode == "build") {
         const int batch = argc > 4 ? std::atoi(argv[4]) : 10000;
         std::unique_ptr<FingerprintStore> store = made(directory);
@@ -72,7 +53,7 @@ int main(int argc, char** argv) {
             const FingerprintStore::Added added = store->add(part);
             if (!added.problem.empty()) std::fprintf(stderr, "%s\n", added.problem.c_str());
         }
-        clock.report("built " + std::to_string(store->size()));
+        clock.report("built " + std::to_string(store->size()) + ":");
     } else if (mode == "synthetic") {
         made(directory);
         const FingerprintSet real = computeFingerprints(candidates::make(1000), method, methodInfo(method).defaults);
@@ -109,7 +90,7 @@ int main(int argc, char** argv) {
         sqlite3_exec(db, count.c_str(), nullptr, nullptr, nullptr);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
-        clock.report("wrote " + std::to_string(n) + " synthetic rows");
+        clock.report("wrote " + std::to_string(n) + " synthetic rows:");
     } else if (mode == "query") {
         const std::size_t k = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 10;
         std::string problem;
@@ -119,11 +100,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         const FingerprintSet queries = computeFingerprints(candidates::make(n), method, methodInfo(method).defaults);
-        const Clock asking;
+        ProcessClock asking;
         const auto nearest = store->nearest(queries.rows, k);
-        asking.report("nearest of " + std::to_string(n) + " among " + std::to_string(store->size()));
+        asking.report("nearest of " + std::to_string(n) + " among " + std::to_string(store->size()) + ":");
         std::printf("first query's nearest: row %zu at %.4f\n", nearest[0][0].index, double(nearest[0][0].distance));
-        clock.report("whole query run");
+        clock.report("whole query run:");
     } else {
         return 2;
     }

@@ -5,39 +5,16 @@
 // seeded. Prints the CPU and wall seconds of making the rows and of the
 // comparison; peak memory is read from outside (/usr/bin/time).
 //   run_synthetic_neighbours N [--neighbours K] [--threads T]
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 
 #include "bench/candidate_structures.h"
+#include "bench/process_clock.h"
 #include "similarity/nearest_neighbours.h"
 #include "similarity/similarity_run.h"
 
-namespace {
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-struct Stage {
-    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
-    double cpu = cpuSeconds();
-    void report(const char* what, std::size_t n) {
-        std::printf("N=%zu %s cpu %.2f s wall %.2f s\n", n, what, cpuSeconds() - cpu,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count());
-        std::fflush(stdout);
-        *this = Stage{};
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -52,7 +29,7 @@ int main(int argc, char** argv) {
         if (arg == "--neighbours" && i + 1 < argc) k = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--threads" && i + 1 < argc) threads = static_cast<unsigned>(std::atoi(argv[++i]));
     }
-    Stage stage;
+    ProcessClock stage;
     constexpr int real = 1000;
     const SimilaritySettings& settings = methodInfo(SimilarityMethod::PdfModified).defaults;
     SimilarityOptions options;
@@ -70,10 +47,10 @@ int main(int argc, char** argv) {
         float* to = rows.values.data() + i * rows.length;
         for (std::size_t j = 0; j < rows.length; ++j) to[j] = from[j] * (1 + jitter(random));
     }
-    stage.report("rows", n);
+    stage.report("N=" + std::to_string(n) + " rows");
     NeighbourLists neighbours(n, k);
     gramMeasures(rows, source.form, threads, [&](const MeasureBlock& block) { neighbours.add(block); });
-    stage.report("neighbours", n);
+    stage.report("N=" + std::to_string(n) + " neighbours");
     std::printf("N=%zu first row's nearest: %zu at %.4f\n", n, neighbours.lists()[0][0].index,
                 double(neighbours.lists()[0][0].distance));
     return 0;

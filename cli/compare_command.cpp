@@ -587,17 +587,8 @@ void readMissingStructures(std::vector<LoadedStructure>& structures,
     const RunLogCapture quiet;
     for (std::size_t i = 0; i < structures.size(); ++i) {
         if (!needed[i] || !structures[i].originalAtoms().empty()) continue;
-        std::string file = structures[i].filePath;
-        std::error_code error;
-        if (!std::filesystem::exists(file, error) && file.rfind(':') != std::string::npos)
-            file = file.substr(0, file.rfind(':'));  // "file.cif:block"
-        for (LoadedFile& loaded : loadStructureFiles(file))
-            if (loaded.structure.fileName == structures[i].fileName && loadSucceeded(loaded.report)) {
-                const int id = structures[i].id();
-                structures[i] = std::move(loaded.structure);
-                structures[i].setId(id);
-                break;
-            }
+        const int id = structures[i].id();
+        if (readStructureAgain(structures[i].filePath, structures[i])) structures[i].setId(id);
     }
 }
 

@@ -120,24 +120,10 @@ std::vector<LoadedStructure> readPaths(const Options& o, std::ostream& err, std:
 
 std::string nameOf(const LoadedStructure& s) { return s.filePath.empty() ? s.fileName : s.filePath; }
 
-// The stored structure of this name read again from its file ("file.cif" or
-// "file.cif:block"); false when it is gone.
-bool readStored(const std::string& name, LoadedStructure& out) {
-    std::error_code error;
-    std::string file = name;
-    if (!std::filesystem::exists(file, error) && file.rfind(':') != std::string::npos) file = file.substr(0, file.rfind(':'));
-    for (LoadedFile& loaded : loadStructureFiles(file))
-        if (loadSucceeded(loaded.report) && (nameOf(loaded.structure) == name || loaded.structure.fileName == name)) {
-            out = std::move(loaded.structure);
-            return true;
-        }
-    return false;
-}
-
 // The matcher's verdict on a structure added and the stored one near it.
 std::string confirmation(const LoadedStructure& added, const std::string& storedName) {
     LoadedStructure stored;
-    if (!readStored(storedName, stored)) return "cannot be confirmed: " + storedName + " can no longer be read";
+    if (!readStructureAgain(storedName, stored)) return "cannot be confirmed: " + storedName + " can no longer be read";
     LoadedStructure a = added;
     const MatchResult verdict = matchStructures(a, stored);
     if (!verdict.problem.empty()) return "cannot be confirmed: " + verdict.problem;

@@ -127,3 +127,16 @@ std::vector<LoadedFile> loadStructureFiles(const std::string& path) {
     }
     return files;
 }
+
+bool readStructureAgain(const std::string& filePath, LoadedStructure& out) {
+    std::error_code error;
+    std::string file = filePath;
+    if (!std::filesystem::exists(file, error) && file.rfind(':') != std::string::npos)
+        file = file.substr(0, file.rfind(':'));  // "file.cif:block"
+    for (LoadedFile& loaded : loadStructureFiles(file))
+        if (loaded.structure.filePath == filePath && loadSucceeded(loaded.report)) {
+            out = std::move(loaded.structure);
+            return true;
+        }
+    return false;
+}

@@ -48,3 +48,8 @@ LoadedFile loadStructureFile(const std::string& path);
 // file ("file.xml:crystal"), else the one structure.
 // A file that gives none yields one entry that says why.
 std::vector<LoadedFile> loadStructureFiles(const std::string& path);
+
+// The structure read again from where it was read: `filePath` as the readers
+// set it ("file.cif", or "file.cif:block" for one of several). False, with
+// `out` untouched, when it can no longer be read.
+bool readStructureAgain(const std::string& filePath, LoadedStructure& out);

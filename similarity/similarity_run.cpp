@@ -281,6 +281,10 @@ std::size_t rowLength(const Parameters& p) {
 
 }  // namespace
 
+std::size_t fingerprintRowLength(SimilarityMethod method, const SimilaritySettings& settings) {
+    return rowLength(parametersOf(method, settings));
+}
+
 MeasureForm measureForm(SimilarityMethod method) {
     switch (method) {
         case SimilarityMethod::Pdf: return MeasureForm::Signed;

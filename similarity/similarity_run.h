@@ -114,6 +114,8 @@ struct FingerprintSet {
 FingerprintSet computeFingerprints(const std::vector<LoadedStructure>& structures, SimilarityMethod method,
                                    const SimilaritySettings& settings, const SimilarityOptions& options = {});
 MeasureForm measureForm(SimilarityMethod method);
+// How many samples every row of a FingerprintSet of this method and these settings has.
+std::size_t fingerprintRowLength(SimilarityMethod method, const SimilaritySettings& settings);
 
 // One similarity command over every structure, in list order: a fingerprint
 // per structure (written to its file when asked), then every pair compared.

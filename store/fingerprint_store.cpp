@@ -49,11 +49,6 @@ std::uint64_t lineHash(const std::string& text) {
 std::string databasePath(const std::string& directory) { return directory + "/store.sqlite"; }
 std::string rowsPath(const std::string& directory) { return directory + "/fingerprints.f32"; }
 
-// The rows every structure of this method and these settings has.
-std::size_t rowLengthOf(SimilarityMethod method, const SimilaritySettings& settings) {
-    return computeFingerprints({}, method, settings).rows.length;
-}
-
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 bool writeAll(int fd, const void* data, std::size_t size, off_t offset) {
@@ -114,7 +109,7 @@ std::string FingerprintStore::create(const std::string& directory, SimilarityMet
     Header header{};
     std::memcpy(header.magic, magic, sizeof magic);
     header.format = formatVersion;
-    header.rowLength = rowLengthOf(method, settings);
+    header.rowLength = fingerprintRowLength(method, settings);
     header.settingsHash = lineHash(line);
     // The rows' file first: a database without it is no store.
     const int fd = ::open(rowsPath(directory).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -178,7 +173,7 @@ std::unique_ptr<FingerprintStore> FingerprintStore::open(const std::string& dire
         return refuse("fingerprints.f32 is of a newer store format (" + std::to_string(header.format) + ")");
     if (header.settingsHash != lineHash(line))
         return refuse("the settings row does not match the fingerprint file's: the settings were changed");
-    if (header.rowLength != store->rowLength_ || store->rowLength_ != rowLengthOf(store->method_, store->settings_))
+    if (header.rowLength != store->rowLength_ || store->rowLength_ != fingerprintRowLength(store->method_, store->settings_))
         return refuse("the row length (" + length + ") is not what the settings and the fingerprint file give");
 
     // Records 0..n-1, as many as the row count says and the file holds.
@@ -213,6 +208,13 @@ FingerprintStore::~FingerprintStore() {
     if (rows_ >= 0) ::close(rows_);
 }
 
+std::string FingerprintStore::refresh() {
+    std::string problem;
+    std::unique_ptr<FingerprintStore> now = open(directory_, problem);
+    if (now) records_ = std::move(now->records_);
+    return problem;
+}
+
 std::size_t FingerprintStore::size() const {
     return static_cast<std::size_t>(
         std::count_if(records_.begin(), records_.end(), [](const StoredStructure& r) { return !r.removed; }));
@@ -244,14 +246,8 @@ FingerprintStore::Added FingerprintStore::add(const std::vector<LoadedStructure>
         result.problem = directory_ + ": another add to this store is running; nothing was added";
         return result;
     }
-    // What another process committed since this store was opened counts too.
-    std::string problem;
-    std::unique_ptr<FingerprintStore> now = open(directory_, problem);
-    if (!now) {
-        result.problem = problem;
-        return result;
-    }
-    records_ = now->records_;
+    result.problem = refresh();
+    if (!result.problem.empty()) return result;
     const std::size_t first = records_.size();
 
     std::unordered_map<std::string, std::string> known;
@@ -288,10 +284,10 @@ FingerprintStore::Added FingerprintStore::add(const std::vector<LoadedStructure>
 
     // Near ones among those stored before, measured as queries are.
     if (duplicateBelow > 0 && first > 0) {
-        const std::vector<std::vector<Neighbour>> nearest = now->nearest(set.rows, 1, threads);
+        const std::vector<std::vector<Neighbour>> closest = nearest(set.rows, 1, threads);
         for (std::size_t i = 0; i < fresh.size(); ++i)
-            if (described[i] && !nearest[i].empty() && nearest[i][0].distance < duplicateBelow)
-                result.near.push_back({freshPlace[i], nearest[i][0].index, nearest[i][0].distance});
+            if (described[i] && !closest[i].empty() && closest[i][0].distance < duplicateBelow)
+                result.near.push_back({freshPlace[i], closest[i][0].index, closest[i][0].distance});
     }
 
     // The rows first, flushed to the disk, any uncommitted tail cut away.
@@ -381,13 +377,8 @@ std::vector<std::vector<Neighbour>> FingerprintStore::nearest(const FingerprintR
 
 FingerprintStore::Removed FingerprintStore::remove(const std::vector<std::string>& names) {
     Removed result;
-    std::string problem;
-    std::unique_ptr<FingerprintStore> now = open(directory_, problem);
-    if (!now) {
-        result.problem = problem;
-        return result;
-    }
-    records_ = now->records_;
+    result.problem = refresh();
+    if (!result.problem.empty()) return result;
     std::vector<std::size_t> rows;
     for (const std::string& name : names) {
         bool found = false;

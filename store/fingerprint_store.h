@@ -102,6 +102,9 @@ public:
 
 private:
     FingerprintStore() = default;
+    // The records as the database holds them now, other processes' commits
+    // included; the reason when the store can no longer be opened.
+    std::string refresh();
     struct Database;
     std::string directory_;
     SimilarityMethod method_ = SimilarityMethod::PdfModified;
