@@ -74,7 +74,10 @@ const char* const usage =
     "  --csv FILE              also write the matrix with file names as CSV\n"
     "  --npy FILE              also write the matrix as a NumPy .npy file (float32, n x n)\n"
     "  --dendrogram FILE.svg   also write the cluster diagram as SVG, leaves named\n"
-    "  --heatmap FILE.svg      also write the matrix as a heat map in the diagram's order\n"
+    "  --heatmap FILE.svg      also write the matrix as a heat map in the diagram's order;\n"
+    "                          its colours end at the 98th percentile (larger values\n"
+    "                          take the last colour)\n"
+    "  --heatmap-full-range    the heat map's colours span every value instead\n"
     "  --neighbours K          list each structure's K nearest others with their distances\n"
     "  --duplicates T          list the groups of structures the dendrogram joins below T,\n"
     "                          each with its largest inner distance\n"
@@ -116,6 +119,7 @@ struct Request {
     SimilaritySettings settings;
     unsigned threads = 0;
     std::string csv, npy, dendrogram, heatmap;
+    HeatMapOptions heatMapOptions;
     std::size_t neighbours = 0;
     bool duplicates = false;
     float duplicateBelow = 0;
@@ -227,6 +231,8 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
             if (problem.empty() && (threads < 1 || threads > 1024 || threads != static_cast<unsigned>(threads)))
                 problem = "--threads takes a whole number from 1 to 1024";
             request.threads = static_cast<unsigned>(threads);
+        } else if (arg == "--heatmap-full-range") {
+            request.heatMapOptions.clipPercentile = 0;
         } else if (arg == "--csv" || arg == "--dendrogram" || arg == "--npy" || arg == "--heatmap" ||
                    arg == "--unique") {
             if (i + 1 >= args.size()) return arg + " takes a file name";
@@ -253,6 +259,8 @@ std::string parseArguments(const std::vector<std::string>& args, Request& reques
     } else if (request.keepBackground) {
         return "--no-background belongs to --pattern";
     }
+    if (request.heatMapOptions.clipPercentile == 0 && request.heatmap.empty())
+        return "--heatmap-full-range belongs to --heatmap";
     if (request.confirm && !request.duplicates) return "--confirm needs --duplicates T: it checks the pairs below T";
     if (!request.unique.empty() && !request.confirm) return "--unique needs --confirm";
     if (!request.confirm)
@@ -998,10 +1006,13 @@ int runCompareCommand(const std::vector<std::string>& args, std::ostream& out, s
                         err, status);
         const std::string heat = perMethodPath(request.heatmap, method, request.allMethods);
         if (!heat.empty()) {
-            const std::vector<int> order = dendrogramLeafOrder(result.clustering, structures.size());
+            const std::vector<int> order = dendrogramLeafOrder(result.clustering.merges, structures.size());
             writeOutput(
                 batch, heat,
-                [&](const ByteSink& sink) { writePlotSvg(heatMap(result.matrix, order, names, info.title), info.title, sink); },
+                [&](const ByteSink& sink) {
+                    writePlotSvg(heatMap(result.matrix, order, names, info.title, request.heatMapOptions), info.title,
+                                 sink);
+                },
                 err, status);
         }
     }

@@ -1,5 +1,6 @@
 #include "plot/dendrogram_layout.h"
 
+#include "plot/leaf_order.h"
 #include "plot/plot.h"
 
 #include <algorithm>
@@ -19,6 +20,10 @@ constexpr Rgb kWhite{255, 255, 255};
 // The colour steps, marked on the axis so that the bar colours can be read.
 constexpr float kFixedTicks[] = {0.05f, 0.075f, 0.1f, 0.15f};
 constexpr const char* kFixedTickTexts[] = {"0.05", "0.075", "0.1", "0.15"};
+// The legend's bands: a distance inside each and its text (the bounds of distanceColour).
+constexpr int kLegendHeight = 22;
+constexpr float kLegendSamples[] = {0.01f, 0.03f, 0.06f, 0.08f, 0.12f, 0.2f};
+constexpr const char* kLegendTexts[] = {"< 0.02", "< 0.05", "< 0.075", "< 0.1", "< 0.15", "\xe2\x89\xa5 0.15"};
 // Below this many pixels between the 0.05 and 0.075 ticks their labels overprint.
 constexpr float kFixedTickGap = 40.0f;
 
@@ -29,16 +34,13 @@ int pixel(float v) {
     return static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit));
 }
 
-float entry(const SimilarityMatrix& matrix, MergePair m) {
-    const auto a = static_cast<std::size_t>(std::min(m.first, m.second));
-    const auto b = static_cast<std::size_t>(std::max(m.first, m.second));
-    return matrix[a][b];
-}
-
-void validate(const SimilarityMatrix& matrix, const std::vector<MergePair>& merges) {
+void validate(const SimilarityMatrix& matrix, const Clustering& clustering) {
+    const std::vector<MergePair>& merges = clustering.merges;
     const int n = static_cast<int>(matrix.size());
     for (const std::vector<float>& row : matrix)
         if (row.size() != matrix.size()) throw std::invalid_argument("similarity matrix is not square");
+    if (clustering.distances.size() != merges.size())
+        throw std::invalid_argument("a merge without its height, or a height without its merge");
     // Union-find: a merge inside one component would make the rows ambiguous.
     std::vector<std::size_t> parent(matrix.size());
     std::iota(parent.begin(), parent.end(), std::size_t{0});
@@ -56,47 +58,14 @@ void validate(const SimilarityMatrix& matrix, const std::vector<MergePair>& merg
     }
 }
 
-// Row order: the first merge's pair, then repeatedly the other index of the
-// lowest-numbered unused merge (from the second on) that touches a placed row.
-// The merges are validated as a forest, so a merge never has both indices
-// placed and "first placed index met in the order" is simply the placed one.
-std::vector<int> leafOrderOf(std::size_t n, const std::vector<MergePair>& merges) {
-    std::vector<int> order;
-    std::vector<unsigned char> placed(n, 0), used(merges.size(), 0);
-    const auto place = [&](int i) {
-        order.push_back(i);
-        placed[static_cast<std::size_t>(i)] = 1;
-    };
-    if (!merges.empty()) {
-        place(merges[0].first);
-        place(merges[0].second);
-    }
-    while (order.size() < n) {
-        bool extended = false;
-        for (std::size_t j = 1; j < merges.size() && !extended; ++j) {
-            if (used[j]) continue;
-            const bool firstPlaced = placed[static_cast<std::size_t>(merges[j].first)];
-            const bool secondPlaced = placed[static_cast<std::size_t>(merges[j].second)];
-            if (!firstPlaced && !secondPlaced) continue;
-            place(firstPlaced ? merges[j].second : merges[j].first);
-            used[j] = 1;
-            extended = true;
-        }
-        if (!extended) place(static_cast<int>(std::find(placed.begin(), placed.end(), 0) - placed.begin()));
-    }
-    return order;
-}
-
 bool usableScale(float g, float span) { return g > 0.0f && std::isfinite(g) && std::isfinite(span / g); }
 
-float scaleOf(const SimilarityMatrix& matrix, const std::vector<MergePair>& merges, float span) {
-    const float last = entry(matrix, merges.back());
+float scaleOf(const std::vector<float>& heights, float span) {
+    const float last = heights.back();
     if (usableScale(last, span)) return last;
     float largest = 0.0f;
-    for (const MergePair& m : merges) {
-        const float v = entry(matrix, m);
+    for (const float v : heights)
         if (usableScale(v, span)) largest = std::max(largest, v);
-    }
     return largest > 0.0f ? largest : kFixedTicks[3];
 }
 
@@ -117,9 +86,10 @@ Rgb distanceColour(float d) {
     return {150, 50, 50};
 }
 
-DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vector<MergePair>& merges, int width,
-                                  int height, const std::vector<std::string>* names) {
-    validate(matrix, merges);
+DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const Clustering& clustering, int width, int height,
+                                  const std::vector<std::string>* names) {
+    validate(matrix, clustering);
+    const std::vector<MergePair>& merges = clustering.merges;
     DendrogramLayout layout;
     const int w = std::max(width, kMinimumSide);
     const int h = std::max(height, kMinimumSide);
@@ -140,6 +110,11 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vec
         left = std::clamp(static_cast<int>(std::min<std::size_t>(longest, 1000)) * kCharacterWidth - 10, 0,
                           std::max(0, w / 2 - 20));
         fitting = static_cast<std::size_t>((left + 10) / kCharacterWidth);
+    } else if (n > 0) {
+        // Ids of up to two digits fit in the 20 pixels before the axis; each
+        // further digit moves the axis right, so no bar covers an id.
+        const std::size_t digits = std::to_string(n - 1).size();
+        left = digits > 2 ? static_cast<int>(digits - 2) * kCharacterWidth : 0;
     }
     const auto rowLabel = [&](int item) {
         const auto k = static_cast<std::size_t>(item);
@@ -148,10 +123,12 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vec
         return name.size() <= fitting ? name : name.substr(0, fitting > 3 ? fitting - 3 : 0) + "...";
     };
     layout.plotLeft = 20 + left;
-    layout.leafOrder = leafOrderOf(n, merges);
+    layout.leafOrder = dendrogramLeafOrder(merges, n);
     layout.rowY.assign(n, 0.0f);
+    // With bars, the colour legend takes a strip along the bottom.
+    const int rowsBottom = h - 30 - (merges.empty() ? 0 : kLegendHeight);
     for (std::size_t p = 0; p < n; ++p) {
-        const long long y = static_cast<long long>(p) * (h - 30) / static_cast<long long>(n) + 30;
+        const long long y = static_cast<long long>(p) * rowsBottom / static_cast<long long>(n) + 30;
         const int item = layout.leafOrder[p];
         layout.rowY[static_cast<std::size_t>(item)] = static_cast<float>(y);
         items.emplace_back(LayoutText{5, static_cast<int>(y) - 8, rowLabel(item)});
@@ -159,16 +136,16 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vec
     if (merges.empty()) return layout;
 
     const int x0 = layout.plotLeft;
-    items.emplace_back(LayoutLine{x0, 20, x0, h - 30, kAxisPen});
+    items.emplace_back(LayoutLine{x0, 20, x0, rowsBottom, kAxisPen});
 
     const auto span = static_cast<float>(std::max(w - 30 - left, 30));
-    layout.scale = scaleOf(matrix, merges, span);
+    layout.scale = scaleOf(clustering.distances, span);
     const float pixelsPerDistance = span / layout.scale;
     std::vector<float> y = layout.rowY;
-    for (const MergePair& m : merges) {
-        float& ya = y[static_cast<std::size_t>(m.first)];
-        float& yb = y[static_cast<std::size_t>(m.second)];
-        layout.nodes.push_back({ya, yb, pixelsPerDistance * entry(matrix, m)});
+    for (std::size_t k = 0; k < merges.size(); ++k) {
+        float& ya = y[static_cast<std::size_t>(merges[k].first)];
+        float& yb = y[static_cast<std::size_t>(merges[k].second)];
+        layout.nodes.push_back({ya, yb, pixelsPerDistance * clustering.distances[k]});
         ya = yb = (ya + yb) * 0.5f;
     }
 
@@ -209,7 +186,9 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vec
     } else {
         for (std::size_t t = 0; t < std::size(kFixedTicks); ++t) {
             const float xv = span * kFixedTicks[t] / layout.scale;
-            items.emplace_back(LayoutText{pixel(xv + float(left)), 3, kFixedTickTexts[t]});
+            // A tick at the scale label's place keeps its mark but not its text.
+            if (!(std::isfinite(lastX) && std::fabs(xv - lastX) < kFixedTickGap))
+                items.emplace_back(LayoutText{pixel(xv + float(left)), 3, kFixedTickTexts[t]});
             const int xt = pixel(xv + float(x0));
             items.emplace_back(LayoutLine{xt, 15, xt, 20, kAxisPen});
         }
@@ -222,11 +201,19 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vec
                                       pixel(std::fabs(node->y1 - node->y2)),
                                       distanceColour(layout.distancePerPixel * node->x), kAxisPen});
     }
+
+    // The legend: a swatch of each bar colour with the distances it stands for.
+    int legendX = 5;
+    for (std::size_t band = 0; band < std::size(kLegendTexts); ++band) {
+        items.emplace_back(LayoutRect{legendX, h - 18, 12, 12, distanceColour(kLegendSamples[band]), 1});
+        items.emplace_back(LayoutText{legendX + 15, h - 20, kLegendTexts[band]});
+        legendX += 15 + kCharacterWidth * static_cast<int>(std::string(kLegendTexts[band]).size()) + 6;
+    }
     return layout;
 }
 
 int dendrogramHeight(std::size_t rows, int visibleHeight, int minimumPitch) {
-    // Rows share height - 30 (see layoutDendrogram); bounded so the product stays an int.
-    const long long needed = 30 + static_cast<long long>(std::min<std::size_t>(rows, 1000000)) * std::max(minimumPitch, 1);
+    // Rows share height - 30 less the legend (see layoutDendrogram); bounded so the product stays an int.
+    const long long needed = 30 + kLegendHeight + static_cast<long long>(std::min<std::size_t>(rows, 1000000)) * std::max(minimumPitch, 1);
     return static_cast<int>(std::min<long long>(std::max<long long>(visibleHeight, needed), 1 << 30));
 }

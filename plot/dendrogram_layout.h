@@ -59,8 +59,8 @@ struct LayoutText {
 using LayoutItem = std::variant<LayoutRect, LayoutLine, LayoutText>;
 
 // One merge as drawn: the rows it joins and the bar's length in pixels.
-// x is the plain product of the scale and the matrix entry, so it is NaN or
-// infinite when that entry is; the bar drawn for it then has width 0.
+// x is the plain product of the scale and the merge height, so it is NaN or
+// infinite when that height is; the bar drawn for it then has width 0.
 struct DendrogramNode {
     float y1;
     float y2;
@@ -79,23 +79,26 @@ struct DendrogramLayout {
     float distancePerPixel = 0.0f;
 };
 
-// Lays out the dendrogram of merges (as clusterMatrix makes them) over the
-// matrix they came from, on a surface of width x height pixels. Bar lengths
-// use the matrix entries of the merged pairs, scaled so that the last merge's
-// entry spans width - 30 pixels.
+// Lays out the dendrogram of a clustering (as clusterMatrix makes it) of the
+// matrix, on a surface of width x height pixels. A bar's length is its merge's
+// height, the distance at which the two clusters joined (clustering.distances),
+// scaled so that the last merge's height spans the plot; every other picture
+// of the clustering draws the same heights in the same leaf order. Ids of
+// three digits and more, like names, move the plot right of them; a legend of
+// the bar colours runs along the bottom.
 //
 // Cases without a sensible picture still give a finite one:
 //  - No merges (fewer than two structures): the frame and the row labels only.
 //  - A surface smaller than 60 x 60 (0 included) is laid out as 60 x 60, and
 //    width and height say so; the painter clips. Below that the plot span
 //    width - 30 would be zero or negative and the scale meaningless.
-//  - When the last merge's entry is not a usable scale (0, negative, NaN,
+//  - When the last merge's height is not a usable scale (0, negative, NaN,
 //    infinite, or so small that the pixels per distance overflow), the largest
-//    usable entry of any merged pair is the scale instead, so the bars that can
+//    usable height is the scale instead, so the bars that can
 //    be drawn still fill the plot; when none is usable (all merged pairs
 //    identical, say) the scale is 0.15, the last colour step, so the fixed
 //    ticks still spread over the axis.
-//  - A merged pair whose entry is NaN or infinite gets a bar of width 0
+//  - A merge whose height is NaN or infinite gets a bar of width 0
 //    coloured as far; negative entries give width 0 too. The scale label is
 //    left out when the last node's x is not finite, having nothing to show.
 //  - Every pixel coordinate is clamped to +-1,000,000, far outside any surface,
@@ -103,12 +106,13 @@ struct DendrogramLayout {
 //  - Merges that leave some structures unjoined (a forest) still place every
 //    row: when no remaining merge touches the rows placed so far, the lowest
 //    unplaced index starts a new run.
-// Throws std::invalid_argument for a matrix that is not square or merges that
-// name an index outside it, join an index to itself or close a cycle.
+// Throws std::invalid_argument for a matrix that is not square, merges that
+// name an index outside it, join an index to itself or close a cycle, or a
+// count of heights other than the count of merges.
 // With `names`, each row is labelled with its structure's name instead of its
 // index, in a column of its own: the plot then starts right of the names.
-DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const std::vector<MergePair>& merges, int width,
-                                  int height, const std::vector<std::string>* names = nullptr);
+DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const Clustering& clustering, int width, int height,
+                                  const std::vector<std::string>* names = nullptr);
 
 // The height to lay a dendrogram of `rows` structures out at so that rows
 // stay at least `minimumPitch` pixels apart: the visible height when that is

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
 struct Node {
     int first = -1, second = -1;  // children (node ids); -1 for a leaf
     double height = 0;
+    std::size_t merge = 0;  // its index in the clustering's merges
 };
 
 // Leaves 0..n-1, then one node per merge.
-std::vector<Node> treeOf(const Clustering& clustering, std::size_t count, std::vector<int>& roots) {
+std::vector<Node> treeOf(const Clustering& clustering, std::size_t count) {
     std::vector<Node> nodes(count);
     std::vector<int> current(count);
     for (std::size_t i = 0; i < count; ++i) current[i] = static_cast<int>(i);
@@ -22,45 +24,26 @@ std::vector<Node> treeOf(const Clustering& clustering, std::size_t count, std::v
         node.first = current[static_cast<std::size_t>(m.first)];
         node.second = current[static_cast<std::size_t>(m.second)];
         node.height = clustering.distances[k];
+        node.merge = k;
         nodes.push_back(node);
         current[static_cast<std::size_t>(m.second)] = static_cast<int>(nodes.size()) - 1;
         current[static_cast<std::size_t>(m.first)] = -1;
     }
-    for (int c : current)
-        if (c >= 0) roots.push_back(c);
     return nodes;
 }
 
-void leaves(const std::vector<Node>& nodes, int id, std::vector<int>& out) {
-    std::vector<int> stack{id};
-    while (!stack.empty()) {
-        const int n = stack.back();
-        stack.pop_back();
-        if (nodes[static_cast<std::size_t>(n)].first < 0) {
-            out.push_back(n);
-            continue;
-        }
-        stack.push_back(nodes[static_cast<std::size_t>(n)].second);
-        stack.push_back(nodes[static_cast<std::size_t>(n)].first);
-    }
+std::string heightText(double height) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", height);
+    return text;
 }
 
 }  // namespace
 
-std::vector<int> dendrogramLeafOrder(const Clustering& clustering, std::size_t count) {
-    std::vector<int> roots;
-    const std::vector<Node> nodes = treeOf(clustering, count, roots);
-    std::vector<int> order;
-    for (int root : roots) leaves(nodes, root, order);
-    return order;
-}
-
 Plot namedDendrogram(const Clustering& clustering, const std::vector<std::string>& names, const std::string& title) {
     const std::size_t n = names.size();
-    std::vector<int> roots;
-    std::vector<Node> nodes = treeOf(clustering, n, roots);
-    std::vector<int> order;
-    for (int root : roots) leaves(nodes, root, order);
+    const std::vector<Node> nodes = treeOf(clustering, n);
+    const std::vector<int> order = dendrogramLeafOrder(clustering.merges, n);
 
     double top = 0;
     for (const Node& node : nodes)
@@ -99,6 +82,10 @@ Plot namedDendrogram(const Clustering& clustering, const std::vector<std::string
         const Rgb colour = scaleColour(std::isfinite(node.height) ? node.height / axisEnd : 1.0);
         plot.items.push_back(PlotLine{x[a], y[a], x[id], y[a], colour, 1.5});
         plot.items.push_back(PlotLine{x[b], y[b], x[id], y[b], colour, 1.5});
+        const MergePair m = clustering.merges[node.merge];
+        plot.tips[plot.items.size()] = "merge " + std::to_string(node.merge) + " at " + heightText(node.height) + ": " +
+                                       names[static_cast<std::size_t>(m.first)] + " + " +
+                                       names[static_cast<std::size_t>(m.second)];
         plot.items.push_back(PlotLine{x[id], y[a], x[id], y[b], colour, 1.5});
     }
 

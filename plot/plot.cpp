@@ -41,11 +41,17 @@ std::string tickLabel(double value, double step) {
 }
 
 Rgb scaleColour(double f) {
-    if (!(f >= 0)) f = 1;  // NaN: far
+    if (!(f >= 0)) f = 1;  // NaN, and the -1 of rows that cannot be compared: far
     f = std::min(f, 1.0);
-    const Rgb stops[] = {{40, 120, 40}, {80, 190, 60}, {235, 220, 50}, {240, 130, 30}, {200, 40, 40}, {110, 20, 20}};
-    const double position = f * 5;
-    const int i = std::min(4, static_cast<int>(position));
+    // Viridis at seventeen evenly spaced stops; linear between them it stays
+    // within two units of the full table.
+    static const Rgb stops[] = {{68, 1, 84},    {72, 24, 106},  {71, 45, 123},  {66, 64, 134},  {59, 82, 139},
+                                {51, 99, 141},  {44, 114, 142}, {38, 130, 142}, {33, 145, 140}, {31, 160, 136},
+                                {40, 174, 128}, {63, 188, 115}, {94, 201, 98},  {132, 212, 75}, {173, 220, 48},
+                                {216, 226, 25}, {253, 231, 37}};
+    constexpr int last = static_cast<int>(std::size(stops)) - 1;
+    const double position = f * last;
+    const int i = std::min(last - 1, static_cast<int>(position));
     const double t = position - i;
     auto mix = [t](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(std::lround(a + (b - a) * t)); };
     return {mix(stops[i].red, stops[i + 1].red), mix(stops[i].green, stops[i + 1].green),
@@ -114,7 +120,9 @@ void writePlotSvg(const Plot& plot, const std::string& title, const ByteSink& si
         }
         if (const auto* l = std::get_if<PlotLine>(&item)) {
             svg += "<line x1=\"" + number(l->x1) + "\" y1=\"" + number(l->y1) + "\" x2=\"" + number(l->x2) + "\" y2=\"" +
-                   number(l->y2) + "\" stroke=\"" + colour(l->colour) + "\" stroke-width=\"" + number(l->width) + "\"/>\n";
+                   number(l->y2) + "\" stroke=\"" + colour(l->colour) + "\" stroke-width=\"" + number(l->width) + "\"";
+            const auto tip = plot.tips.find(static_cast<std::size_t>(&item - plot.items.data()));
+            svg += tip == plot.tips.end() ? "/>\n" : "><title>" + escaped(tip->second) + "</title></line>\n";
         } else if (const auto* b = std::get_if<PlotBox>(&item)) {
             svg += "<rect x=\"" + number(b->x) + "\" y=\"" + number(b->y) + "\" width=\"" + number(b->width) +
                    "\" height=\"" + number(b->height) + "\" fill=\"" + colour(b->fill) + "\"/>\n";

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <variant>
@@ -53,6 +54,8 @@ struct PlotPath {
 struct Plot {
     double width = 0, height = 0;
     std::vector<std::variant<PlotLine, PlotBox, PlotText, PlotImage, PlotPath>> items;
+    // What hovering an item shows (an SVG <title>), by the item's index.
+    std::map<std::size_t, std::string> tips;
 };
 
 // The box a text takes, estimated from its length (an average glyph is 0.6 of
@@ -67,7 +70,10 @@ TextBox textBox(const PlotText& text);
 std::vector<double> niceTicks(double top, int count);
 std::string tickLabel(double value, double step);
 
-// A colour scale from dark green (0) through yellow to dark red (1).
+// The colour scale of every picture: viridis, from dark blue-violet (0)
+// through teal to yellow (1), perceptually uniform and readable with every
+// common colour-vision deficiency. Fractions above 1, below 0 and NaN take
+// the far end (1).
 Rgb scaleColour(double fraction);
 
 // The picture as an SVG document.

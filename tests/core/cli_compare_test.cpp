@@ -72,6 +72,10 @@ TEST(CliCompare, JsonCsvAndDendrogram) {
     const std::string svg = fileText("d.svg");
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_NE(svg.find("PDF similarity"), std::string::npos);
+    EXPECT_NE(svg.find("<title>merge 1 at "), std::string::npos) << "each merge line names its height";
+
+    ASSERT_EQ(runCli({"compare", "set", "--heatmap", "h.svg", "--heatmap-full-range"}).status, 0);
+    EXPECT_NE(fileText("h.svg").find("colours span the full range"), std::string::npos);
 }
 
 TEST(CliCompare, ThreadCountsGiveTheSameMatrix) {
@@ -162,6 +166,7 @@ TEST(CliCompare, ReportsProblemsAndRefusesBadRequests) {
         {{"compare", "--threads", "0", "set"}, 2, "--threads takes a whole number"},
         {{"compare", "--optimize", "set"}, 2, "--optimize applies to --method pdf only"},
         {{"compare", "--frobnicate", "set"}, 2, "unknown option --frobnicate"},
+        {{"compare", "--heatmap-full-range", "set"}, 2, "--heatmap-full-range belongs to --heatmap"},
         {{"compare", "empty-folder"}, 1, "no structure could be read"},
     };
     for (const auto& c : cases) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,14 +16,24 @@
 #include "symmetric_matrix.h"
 #include "plot/dendrogram_layout.h"
 #include "plot/dendrogram_svg.h"
+#include "plot/leaf_order.h"
 
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-DendrogramLayout laidOut(const SimilarityMatrix& m, int w, int h) {
-    return layoutDendrogram(m, clusterMatrix(m).merges, w, h);
+DendrogramLayout laidOut(const SimilarityMatrix& m, int w, int h) { return layoutDendrogram(m, clusterMatrix(m), w, h); }
+
+// Merges chosen by hand, each at the matrix entry of its pair.
+Clustering atEntries(const SimilarityMatrix& m, const std::vector<MergePair>& merges) {
+    Clustering clustering{merges, {}};
+    for (const MergePair& p : merges)
+        clustering.distances.push_back(p.first >= 0 && p.second >= 0 && std::size_t(p.first) < m.size() &&
+                                               std::size_t(p.second) < m.size()
+                                           ? m[std::size_t(p.first)][std::size_t(p.second)]
+                                           : 0.0f);
+    return clustering;
 }
 
 std::string describe(const LayoutItem& item) {
@@ -46,7 +58,7 @@ std::vector<std::string> describe(const DendrogramLayout& layout) {
 std::vector<LayoutRect> bars(const DendrogramLayout& layout) {
     std::vector<LayoutRect> found;
     for (std::size_t i = 1; i < layout.items.size(); ++i)
-        if (const auto* r = std::get_if<LayoutRect>(&layout.items[i])) found.push_back(*r);
+        if (const auto* r = std::get_if<LayoutRect>(&layout.items[i]); r && r->penWidth == 2) found.push_back(*r);
     return found;
 }
 
@@ -59,39 +71,52 @@ std::size_t count(const std::string& text, const std::string& what) {
 }  // namespace
 
 TEST(Dendrogram, ThreeStructuresItemByItem) {
-    // (0,1) merges at 0.01, then (1,2) at a working 0.15; G is the matrix's 0.2.
+    // (0,1) merges at 0.01, then (1,2) at the mean of 0.1 and 0.2: bars are
+    // merge heights, so the scale is 0.15, not the matrix's 0.2 for (1,2).
     const SimilarityMatrix m = symmetric(3, {0.01f, 0.1f, 0.2f});
     const DendrogramLayout layout = laidOut(m, 400, 300);
     EXPECT_EQ(layout.leafOrder, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(layout.rowY, (std::vector<float>{30.0f, 120.0f, 210.0f}));
-    EXPECT_FLOAT_EQ(layout.scale, 0.2f);
-    EXPECT_FLOAT_EQ(layout.distancePerPixel, 0.2f / 370.0f);
+    // Rows share 300 - 30 - 22 (the legend's strip).
+    EXPECT_EQ(layout.rowY, (std::vector<float>{30.0f, 112.0f, 195.0f}));
+    EXPECT_FLOAT_EQ(layout.scale, 0.15f);
+    EXPECT_FLOAT_EQ(layout.distancePerPixel, 0.15f / 370.0f);
     ASSERT_EQ(layout.nodes.size(), 2u);
     EXPECT_EQ(layout.nodes[0].y1, 30.0f);
-    EXPECT_EQ(layout.nodes[0].y2, 120.0f);
-    EXPECT_FLOAT_EQ(layout.nodes[0].x, 18.5f);
-    EXPECT_EQ(layout.nodes[1].y1, 75.0f);  // the (0,1) cluster sits between its rows
-    EXPECT_EQ(layout.nodes[1].y2, 210.0f);
+    EXPECT_EQ(layout.nodes[0].y2, 112.0f);
+    EXPECT_FLOAT_EQ(layout.nodes[0].x, 370.0f * 0.01f / 0.15f);
+    EXPECT_EQ(layout.nodes[1].y1, 71.0f);  // the (0,1) cluster sits between its rows
+    EXPECT_EQ(layout.nodes[1].y2, 195.0f);
     EXPECT_FLOAT_EQ(layout.nodes[1].x, 370.0f);
     EXPECT_EQ(describe(layout), (std::vector<std::string>{
                                     "rect 0 0 400 300 fill 255,255,255 pen 1",
                                     "text 5 22 0",
-                                    "text 5 112 1",
-                                    "text 5 202 2",
-                                    "line 20 20 20 270 pen 2",
+                                    "text 5 104 1",
+                                    "text 5 187 2",
+                                    "line 20 20 20 248 pen 2",
                                     "line 20 20 390 20 pen 2",
-                                    "text 370 3 0.200",
+                                    "text 370 3 0.150",
                                     "line 390 15 390 20 pen 2",
-                                    "text 92 3 0.05",
-                                    "line 112 15 112 20 pen 2",
-                                    "text 138 3 0.075",
-                                    "line 158 15 158 20 pen 2",
-                                    "text 185 3 0.1",
+                                    "text 123 3 0.05",
+                                    "line 143 15 143 20 pen 2",
+                                    "text 185 3 0.075",
                                     "line 205 15 205 20 pen 2",
-                                    "text 277 3 0.15",
-                                    "line 297 15 297 20 pen 2",
-                                    "rect 20 75 370 135 fill 150,50,50 pen 2",
-                                    "rect 20 30 18 90 fill 50,150,50 pen 2",
+                                    "text 246 3 0.1",
+                                    "line 266 15 266 20 pen 2",
+                                    "line 390 15 390 20 pen 2",  // 0.15: the scale label stands there
+                                    "rect 20 71 370 124 fill 150,50,50 pen 2",
+                                    "rect 20 30 24 82 fill 50,150,50 pen 2",
+                                    "rect 5 282 12 12 fill 50,150,50 pen 1",
+                                    "text 20 280 < 0.02",
+                                    "rect 68 282 12 12 fill 50,200,50 pen 1",
+                                    "text 83 280 < 0.05",
+                                    "rect 131 282 12 12 fill 200,255,50 pen 1",
+                                    "text 146 280 < 0.075",
+                                    "rect 201 282 12 12 fill 255,200,20 pen 1",
+                                    "text 216 280 < 0.1",
+                                    "rect 257 282 12 12 fill 255,50,50 pen 1",
+                                    "text 272 280 < 0.15",
+                                    "rect 320 282 12 12 fill 150,50,50 pen 1",
+                                    "text 335 280 \xe2\x89\xa5 0.15",
                                 }));
 }
 
@@ -107,13 +132,13 @@ TEST(Dendrogram, TwoStructuresFillThePlot) {
     for (const auto& c : cases) {
         const DendrogramLayout layout = laidOut(symmetric(2, {c.distance}), c.w, c.h);
         const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h);
-        EXPECT_EQ(layout.rowY, (std::vector<float>{30.0f, static_cast<float>((c.h - 30) / 2 + 30)})) << where;
+        EXPECT_EQ(layout.rowY, (std::vector<float>{30.0f, static_cast<float>((c.h - 52) / 2 + 30)})) << where;
         const std::vector<LayoutRect> drawn = bars(layout);
         ASSERT_EQ(drawn.size(), 1u) << where;
         EXPECT_EQ(drawn[0].left, 20) << where;
         EXPECT_EQ(drawn[0].top, 30) << where;
         EXPECT_EQ(drawn[0].width, c.w - 30) << where;
-        EXPECT_EQ(drawn[0].height, (c.h - 30) / 2) << where;
+        EXPECT_EQ(drawn[0].height, (c.h - 52) / 2) << where;
         EXPECT_EQ(drawn[0].fill, c.colour) << where;
     }
 }
@@ -135,6 +160,10 @@ TEST(Dendrogram, FixedTicksFollowTheScale) {
         const std::vector<std::string> lines = describe(laidOut(symmetric(2, {c.g}), c.w, 300));
         for (int t = 0; t < 4; ++t) {
             const std::string text = "text " + std::to_string(c.textX[t]) + " 3 " + labels[t];
+            if (c.textX[t] == c.w - 30) {  // the scale label stands there instead
+                EXPECT_EQ(std::find(lines.begin(), lines.end(), text), lines.end());
+                continue;
+            }
             const auto at = std::find(lines.begin(), lines.end(), text);
             ASSERT_NE(at, lines.end()) << c.w << " " << c.g << ": " << text;
             const int xt = c.textX[t] + 20;
@@ -175,16 +204,57 @@ TEST(Dendrogram, LeafOrderWalksTheMerges) {
         {"no merges", 3, {}, {0, 1, 2}},
     };
     for (const auto& c : cases) {
+        EXPECT_EQ(dendrogramLeafOrder(c.merges, c.n), c.order) << c.name;
         const SimilarityMatrix m(c.n, std::vector<float>(c.n, 0.1f));
-        EXPECT_EQ(layoutDendrogram(m, c.merges, 400, 300).leafOrder, c.order) << c.name;
+        EXPECT_EQ(layoutDendrogram(m, atEntries(m, c.merges), 400, 300).leafOrder, c.order) << c.name;
+    }
+}
+
+// Every picture draws its rows in this order, so each cluster's rows must
+// come out next to each other, whatever the merges: random trees up to 40.
+TEST(Dendrogram, LeafOrderKeepsEveryClusterTogether) {
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const std::size_t n = 2 + random() % 39;
+        std::vector<int> live(n);
+        std::iota(live.begin(), live.end(), 0);
+        std::vector<std::vector<int>> members(n);
+        for (std::size_t i = 0; i < n; ++i) members[i] = {int(i)};
+        std::vector<MergePair> merges;
+        std::vector<std::vector<int>> clusters;
+        while (live.size() > 1) {
+            const std::size_t i = random() % live.size();
+            std::size_t j = random() % (live.size() - 1);
+            if (j >= i) ++j;
+            const int a = std::min(live[i], live[j]), b = std::max(live[i], live[j]);
+            merges.push_back({a, b});
+            auto& joined = members[std::size_t(b)];
+            joined.insert(joined.end(), members[std::size_t(a)].begin(), members[std::size_t(a)].end());
+            clusters.push_back(joined);
+            live.erase(std::find(live.begin(), live.end(), a));
+        }
+        const std::vector<int> order = dendrogramLeafOrder(merges, n);
+        ASSERT_EQ(order.size(), n);
+        std::vector<std::size_t> position(n);
+        for (std::size_t p = 0; p < n; ++p) position[std::size_t(order[p])] = p;
+        for (const auto& cluster : clusters) {
+            std::size_t lowest = n, highest = 0;
+            for (int member : cluster) {
+                lowest = std::min(lowest, position[std::size_t(member)]);
+                highest = std::max(highest, position[std::size_t(member)]);
+            }
+            ASSERT_EQ(highest - lowest + 1, cluster.size()) << "trial " << trial;
+        }
     }
 }
 
 TEST(Dendrogram, RejectsMergesThatAreNoTree) {
     const SimilarityMatrix m(3, std::vector<float>(3, 0.1f));
     const std::vector<MergePair> cases[] = {{{0, 3}}, {{-1, 2}}, {{1, 1}}, {{0, 1}, {0, 1}}, {{0, 1}, {1, 2}, {0, 2}}};
-    for (const auto& merges : cases) EXPECT_THROW(layoutDendrogram(m, merges, 400, 300), std::invalid_argument);
-    EXPECT_THROW(layoutDendrogram({{0.0f, 0.1f}, {0.1f}}, {}, 400, 300), std::invalid_argument);
+    for (const auto& merges : cases)
+        EXPECT_THROW(layoutDendrogram(m, atEntries(m, merges), 400, 300), std::invalid_argument);
+    EXPECT_THROW(layoutDendrogram({{0.0f, 0.1f}, {0.1f}}, Clustering{}, 400, 300), std::invalid_argument);
+    EXPECT_THROW(layoutDendrogram(m, Clustering{{{0, 1}}, {}}, 400, 300), std::invalid_argument) << "no height";
 }
 
 TEST(Dendrogram, DistanceColourSteps) {
@@ -209,7 +279,7 @@ TEST(Dendrogram, DegenerateInputStaysFinite) {
         int w, h;
         int expectWidth, expectHeight;
         float scale;        // 0: no merges, no scale
-        std::size_t texts;  // labels, plus the scale label and four ticks when there are merges
+        std::size_t texts;  // labels, plus the scale label and the fixed ticks clear of it when there are merges
     } cases[] = {
         {"no structures", {}, {}, 400, 300, 400, 300, 0.0f, 0},
         {"one structure", {{0.0f}}, {}, 400, 300, 400, 300, 0.0f, 1},
@@ -224,13 +294,16 @@ TEST(Dendrogram, DegenerateInputStaysFinite) {
         {"scale too small to divide by", symmetric(2, {1.0e-38f}), {}, 400, 300, 400, 300, 0.15f, 7},
         {"an entry far beyond the scale", symmetric(3, {1.0e30f, 0.5f, 1.0e-3f}),
          std::vector<MergePair>{{0, 1}, {1, 2}}, 400, 300, 400, 300, 1.0e-3f, 8},
-        {"negative entries", symmetric(3, {-0.5f, 0.2f, 0.1f}), {}, 400, 300, 400, 300, 0.1f, 8},
-        {"empty surface", symmetric(3, {0.01f, 0.1f, 0.2f}), {}, 0, 0, 60, 60, 0.2f, 8},
-        {"negative surface", symmetric(2, {0.1f}), {}, -5, 10, 60, 60, 0.1f, 7},
+        {"negative entries: the working 0.15 is the scale, and its tick gives way to the scale label",
+         symmetric(3, {-0.5f, 0.2f, 0.1f}), {}, 400, 300, 400, 300, 0.15f, 7},
+        {"empty surface: every tick text would overprint the scale label", symmetric(3, {0.01f, 0.1f, 0.2f}), {}, 0, 0,
+         60, 60, 0.15f, 4},
+        {"negative surface", symmetric(2, {0.1f}), {}, -5, 10, 60, 60, 0.1f, 3},
     };
     for (const auto& c : cases) {
-        const std::vector<MergePair> merges = c.merges ? *c.merges : clusterMatrix(c.matrix).merges;
-        const DendrogramLayout layout = layoutDendrogram(c.matrix, merges, c.w, c.h);
+        const Clustering clustering = c.merges ? atEntries(c.matrix, *c.merges) : clusterMatrix(c.matrix);
+        const std::vector<MergePair>& merges = clustering.merges;
+        const DendrogramLayout layout = layoutDendrogram(c.matrix, clustering, c.w, c.h);
         EXPECT_EQ(layout.width, c.expectWidth) << c.name;
         EXPECT_EQ(layout.height, c.expectHeight) << c.name;
         EXPECT_FLOAT_EQ(layout.scale, c.scale) << c.name;
@@ -242,11 +315,11 @@ TEST(Dendrogram, DegenerateInputStaysFinite) {
         EXPECT_EQ(describe(layout.items[0]), "rect 0 0 " + std::to_string(c.expectWidth) + " " +
                                                  std::to_string(c.expectHeight) + " fill 255,255,255 pen 1")
             << c.name;
-        std::size_t texts = 0;
+        std::size_t texts = 0, legendTexts = 0;
         for (const LayoutItem& item : layout.items) {
             const std::string d = describe(item);
             if (const auto* t = std::get_if<LayoutText>(&item)) {
-                ++texts;
+                ++(t->y == layout.height - 20 && t->x > 5 ? legendTexts : texts);
                 EXPECT_EQ(t->text.find_first_of("ni"), std::string::npos) << c.name << ": " << d;  // nan, inf
             }
             if (const auto* r = std::get_if<LayoutRect>(&item)) {
@@ -256,6 +329,7 @@ TEST(Dendrogram, DegenerateInputStaysFinite) {
             }
         }
         EXPECT_EQ(texts, c.texts) << c.name;
+        EXPECT_EQ(legendTexts, merges.empty() ? 0u : 6u) << c.name;
         EXPECT_EQ(bars(layout).size(), merges.size()) << c.name;
     }
 }
@@ -278,13 +352,13 @@ TEST(Dendrogram, SvgDocument) {
     EXPECT_NE(svg.find("<title>Form &lt;I&gt; &amp; &quot;II&quot; &apos;b&apos;\xEF\xBF\xBD caf\xc3\xa9 "
                        "\xEF\xBF\xBD</title>"),
               std::string::npos);
-    EXPECT_EQ(count(svg, "<rect "), 3u);  // the frame and one per bar
+    EXPECT_EQ(count(svg, "<rect "), 9u);  // the frame, one per bar and six legend swatches
     EXPECT_EQ(count(svg, "<line "), 7u);
-    EXPECT_EQ(count(svg, "<text "), 8u);
-    EXPECT_NE(svg.find("<rect x=\"20\" y=\"30\" width=\"18\" height=\"90\" fill=\"rgb(50,150,50)\" stroke=\"black\" "
+    EXPECT_EQ(count(svg, "<text "), 13u);
+    EXPECT_NE(svg.find("<rect x=\"20\" y=\"30\" width=\"24\" height=\"82\" fill=\"rgb(50,150,50)\" stroke=\"black\" "
                        "stroke-width=\"2\"/>"),
               std::string::npos);
-    EXPECT_NE(svg.find("<text x=\"92\" y=\"3\" dominant-baseline=\"hanging\">0.05</text>"), std::string::npos);
+    EXPECT_NE(svg.find("<text x=\"123\" y=\"3\" dominant-baseline=\"hanging\">0.05</text>"), std::string::npos);
 
     // Tags nest and close; no stray markup characters outside them.
     std::vector<std::string> open;
@@ -321,7 +395,7 @@ TEST(Dendrogram, SvgDocument) {
 TEST(Dendrogram, NamesSitLeftOfThePlot) {
     const SimilarityMatrix matrix = symmetric(3, {0.05f, 0.12f, 0.08f});
     const std::vector<std::string> names = {"quartz.cif", std::string(200, 'x') + ".cif", "rutile.cif:block"};
-    const DendrogramLayout layout = layoutDendrogram(matrix, clusterMatrix(matrix).merges, 600, 300, &names);
+    const DendrogramLayout layout = layoutDendrogram(matrix, clusterMatrix(matrix), 600, 300, &names);
     EXPECT_GT(layout.plotLeft, 20);
     EXPECT_LE(layout.plotLeft, 300);
     for (const LayoutItem& item : layout.items) {
@@ -330,9 +404,18 @@ TEST(Dendrogram, NamesSitLeftOfThePlot) {
             EXPECT_TRUE(t->text == "quartz.cif" || t->text == "rutile.cif:block" || t->text.substr(t->text.size() - 3) == "...")
                 << t->text;
         }
-        if (const auto* r = std::get_if<LayoutRect>(&item); r && r->top > 0) {
+        if (const auto* r = std::get_if<LayoutRect>(&item); r && r->penWidth == 2) {
             EXPECT_EQ(r->left, layout.plotLeft);
         }
+    }
+    // Ids: two digits fit before the axis at 20; three move it right, so no bar covers an id.
+    for (const std::size_t n : {std::size_t(100), std::size_t(101), std::size_t(1500)}) {
+        const DendrogramLayout ids = laidOut(SimilarityMatrix(n, std::vector<float>(n, 0.1f)), 600, 30 + 14 * int(n));
+        EXPECT_EQ(ids.plotLeft, n <= 100 ? 20 : n <= 1000 ? 27 : 34) << n;
+        for (const LayoutItem& item : ids.items)
+            if (const auto* t = std::get_if<LayoutText>(&item); t && t->x == 5) {
+                EXPECT_LE(5 + 7 * static_cast<int>(t->text.size()), ids.plotLeft) << n << ": " << t->text;
+            }
     }
     EXPECT_EQ(laidOut(matrix, 600, 300).plotLeft, 20) << "ids keep the axis at 20";
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "plot/dendrogram_layout.h"
 #include "plot/heat_map.h"
 #include "plot/png_image.h"
 #include "plot/named_dendrogram.h"
@@ -86,7 +87,7 @@ TEST(Plots, NamedDendrogramAndHeatMapStayReadable) {
         expectNoOverlaps(ticks, "ticks");
         EXPECT_GE(tree.height, double(n) * dendrogramRowHeight);
 
-        const Plot heat = heatMap(matrix, dendrogramLeafOrder(clustering, n), names, "t");
+        const Plot heat = heatMap(matrix, dendrogramLeafOrder(clustering.merges, n), names, "t");
         std::vector<PlotText> rows, columns;
         for (const PlotText& t : texts(heat)) {
             if (t.vertical) columns.push_back(t);
@@ -190,4 +191,109 @@ TEST(Plots, NiceTicks) {
     }
     EXPECT_EQ(tickLabel(0.15, 0.05), "0.15");
     EXPECT_EQ(tickLabel(40, 10), "40");
+}
+
+// Every picture of one clustering draws the same rows and merge heights: the
+// window's layout, the named diagram (whose merge lines carry their heights)
+// and the heat map's order.
+TEST(Plots, EveryPictureOfAClusteringAgrees) {
+    const std::size_t n = 30;
+    const SimilarityMatrix matrix = randomMatrix(n, 9);
+    const Clustering clustering = clusterMatrix(matrix);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < n; ++i) names.push_back("s" + std::to_string(i));
+    const DendrogramLayout window = layoutDendrogram(matrix, clustering, 600, 500);
+
+    const Plot tree = namedDendrogram(clustering, names, "t");
+    std::vector<PlotText> leaves;
+    for (const PlotText& t : texts(tree))
+        if (t.anchor == PlotText::Anchor::End) leaves.push_back(t);
+    std::sort(leaves.begin(), leaves.end(), [](const PlotText& a, const PlotText& b) { return a.y < b.y; });
+    ASSERT_EQ(leaves.size(), n);
+    for (std::size_t row = 0; row < n; ++row)
+        EXPECT_EQ(leaves[row].text, names[static_cast<std::size_t>(window.leafOrder[row])]) << row;
+
+    ASSERT_EQ(tree.tips.size(), n - 1);
+    for (std::size_t k = 0; k < n - 1; ++k) {
+        const std::string prefix = "merge " + std::to_string(k) + " at ";
+        const auto tip = std::find_if(tree.tips.begin(), tree.tips.end(),
+                                      [&](const auto& t) { return t.second.rfind(prefix, 0) == 0; });
+        ASSERT_NE(tip, tree.tips.end()) << k;
+        const double height = std::stod(tip->second.substr(prefix.size()));
+        EXPECT_NEAR(height, window.nodes[k].x * window.distancePerPixel, 1e-5 * (1 + height)) << k;
+        EXPECT_NEAR(height, clustering.distances[k], 1e-5 * (1 + height)) << k;
+    }
+
+    // The heat map's cells are found again by position, in that order.
+    const std::vector<int> order = dendrogramLeafOrder(clustering.merges, n);
+    EXPECT_EQ(order, window.leafOrder);
+    const HeatMapGrid grid = heatMapGrid(order, names);
+    for (std::size_t r = 0; r < n; r += 7)
+        for (std::size_t c = 0; c < n; c += 5) {
+            int row = -1, column = -1;
+            ASSERT_TRUE(heatMapCellAt(grid, order, grid.left + grid.cell * (double(c) + 0.5),
+                                      grid.top + grid.cell * (double(r) + 0.5), row, column));
+            EXPECT_EQ(row, order[r]);
+            EXPECT_EQ(column, order[c]);
+        }
+    int row = 0, column = 0;
+    EXPECT_FALSE(heatMapCellAt(grid, order, grid.left - 1, grid.top + 1, row, column));
+    EXPECT_FALSE(heatMapCellAt(grid, order, grid.left + 1, grid.top + grid.cell * double(n) + 0.5, row, column));
+}
+
+// One structure far from the rest must not wash every other cell into one
+// colour: clipped, the ordinary cells spread over the scale; over the full
+// range they huddle at its start. The bar says which it is.
+TEST(Plots, HeatMapColoursSurviveAnOutlier) {
+    const std::size_t n = 22;
+    SimilarityMatrix matrix = randomMatrix(n, 1);
+    for (std::size_t j = 0; j < n; ++j)
+        if (j != 7) matrix[7][j] = matrix[j][7] = 15;
+    std::vector<std::string> names;
+    std::vector<int> order;
+    for (std::size_t i = 0; i < n; ++i) {
+        names.push_back("s" + std::to_string(i));
+        order.push_back(static_cast<int>(i));
+    }
+    const auto spread = [&](const Plot& heat) {
+        std::set<int> greens;  // viridis' green channel climbs steadily along the scale
+        for (const auto& item : heat.items)
+            if (const auto* b = std::get_if<PlotBox>(&item); b && b->width == b->height && b->width > 14) {
+                greens.insert(b->fill.green / 16);
+            }
+        return greens.size();
+    };
+    const auto says = [](const Plot& heat, const std::string& what) {
+        for (const PlotText& t : texts(heat))
+            if (t.text.find(what) != std::string::npos) return true;
+        return false;
+    };
+    const Plot clipped = heatMap(matrix, order, names, "t");
+    const Plot full = heatMap(matrix, order, names, "t", HeatMapOptions{0});
+    EXPECT_GE(spread(clipped), 12u);
+    EXPECT_LE(spread(full), 5u);
+    EXPECT_TRUE(says(clipped, "colours clipped at the 98th percentile of the pairs without 1 outlying structure"));
+    EXPECT_TRUE(says(full, "colours span the full range"));
+    EXPECT_TRUE(says(heatMap(matrix, order, names, "t", HeatMapOptions{91}), "91st percentile"));
+}
+
+// Five thousand structures stay a few megabytes: the cells are one raster.
+TEST(Plots, FiveThousandStructureHeatMapStaysSmall) {
+    const std::size_t n = 5000;
+    const SimilarityMatrix matrix = randomMatrix(n, 2);
+    std::vector<std::string> names;
+    std::vector<int> order;
+    for (std::size_t i = 0; i < n; ++i) {
+        names.push_back("candidate-" + std::to_string(i) + ".cif");
+        order.push_back(static_cast<int>(i));
+    }
+    const std::string svg = plotSvg(heatMap(matrix, order, names, "t"), "t");
+    EXPECT_LT(svg.size(), 10u << 20);
+}
+
+TEST(Plots, ViridisEnds) {
+    EXPECT_EQ(scaleColour(0), (Rgb{68, 1, 84}));
+    EXPECT_EQ(scaleColour(1), (Rgb{253, 231, 37}));
+    EXPECT_EQ(scaleColour(0.5), (Rgb{33, 145, 140}));
+    for (const double far : {2.0, -1.0, double(std::nanf(""))}) EXPECT_EQ(scaleColour(far), scaleColour(1)) << far;
 }
