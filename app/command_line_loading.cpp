@@ -1,5 +1,6 @@
 #include "app/command_line_loading.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "app/tessaragui_frame.h"
@@ -17,6 +18,8 @@ LoadedFile readFoxFile(const std::string& name, const std::string& path) {
     return file;
 }
 
+}  // namespace
+
 void loadDefaultSet(TessaraguiFrame& frame) {
     const std::vector<std::string> paths = defaultStructureSet();
     if (paths.empty())
@@ -28,17 +31,22 @@ void loadDefaultSet(TessaraguiFrame& frame) {
         for (const LoadedFile& file : loadStructureFiles(path)) frame.addLoadedFile(file);
 }
 
-}  // namespace
-
 void loadFromCommandLine(TessaraguiFrame& frame, const std::vector<std::string>& args) {
     const std::size_t count = args.size();
     // A switch at the end of the line stands with empty texts for its missing
-    // arguments: nothing matches them, so it loads nothing.
+    // arguments: nothing matches them, so it loads nothing, and says so.
     const auto argument = [&](std::size_t k) { return k < count ? args[k] : std::string(); };
+    // Arguments a switch takes (the program's path, -dir's folder and names,
+    // -all's folder and pattern) are not files of their own.
+    std::vector<bool> taken(count, false);
+    if (count > 0) taken[0] = true;
     std::size_t i = 0;
     while (i < count) {
         if (args[i] == "-dir") {
+            taken[i] = true;
             const std::string directory = argument(i + 1);
+            if (i + 1 >= count) frame.appendToCommandWindow("-dir needs a folder and the names of its FOX files\n");
+            for (std::size_t j = i + 1; j < count; ++j) taken[j] = true;
             i += 2;
             // Names follow up to the end of the line; they are still looked at as
             // switches afterwards, starting with "-all" on the first of them.
@@ -48,13 +56,31 @@ void loadFromCommandLine(TessaraguiFrame& frame, const std::vector<std::string>&
             if (i >= count) break;
         }
         if (args[i] == "-all") {
+            taken[i] = true;
+            for (std::size_t j = i + 1; j < std::min(count, i + 3); ++j) taken[j] = true;
+            if (i + 2 >= count)
+                frame.appendToCommandWindow("-all needs a folder and a pattern (*.cif or *.xml): nothing loaded\n");
             frame.scanDirectory(toWx(argument(i + 1)), toWx(argument(i + 2)));
             frame.refreshDataList();
             i += 2;
         } else if (args[i] == "-default") {
+            taken[i] = true;
             loadDefaultSet(frame);
             frame.refreshDataList();
         }
         i += 1;
     }
+
+    // Everything else names files and folders to load, as a drop would; an
+    // unknown switch is said so rather than ignored.
+    std::vector<std::string> paths;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (taken[k]) continue;
+        if (args[k].size() > 1 && args[k][0] == '-')
+            frame.appendToCommandWindow("unknown switch " + args[k] +
+                                        ": tessara takes files and folders, -dir, -all and -default (tessara --help)\n");
+        else
+            paths.push_back(args[k]);
+    }
+    if (!paths.empty()) frame.loadPaths(paths);
 }

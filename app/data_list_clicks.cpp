@@ -8,7 +8,6 @@ namespace {
 
 enum SwitchColumn { kComputeColumn = 1, kShowColumn = 2, kMoveColumn = 3 };
 
-const wxColour kWhite(255, 255, 255);
 
 wxColour toWxColour(const RgbColour& colour) {
     return wxColour(static_cast<unsigned char>(colour.red), static_cast<unsigned char>(colour.green),
@@ -30,18 +29,9 @@ void TessaraguiFrame::OnGridCellLeftClick(wxGridEvent& event) {
             else if (value == "FALSE") dataGrid->SetCellValue(row, column, "TRUE");
             break;
         case kShowColumn:
-            if (value == "TRUE") {
-                dataGrid->SetCellValue(row, column, "FALSE");
-                crystalView->hideStructure(id);
-                dataGrid->SetCellBackgroundColour(row, column, kWhite);
-            } else if (value == "FALSE") {
-                RgbColour colour;
-                // Refused (ten are shown): the cell stays "FALSE".
-                if (crystalView->showStructure(loadedStructures[row], colour, loadedStructures[row].fileName)) {
-                    dataGrid->SetCellValue(row, column, "TRUE");
-                    dataGrid->SetCellBackgroundColour(row, column, toWxColour(colour));
-                }
-            }
+            // Refused (ten are shown, or nothing to draw): the cell stays
+            // "FALSE" and the status bar says why.
+            if (value == "TRUE" || value == "FALSE") setShown(row, value == "FALSE");
             dataGrid->ForceRefresh();
             break;
         case kMoveColumn:

@@ -26,8 +26,8 @@ wxString wholeNumberText(double value) {
 // follows (a unit, say) is ignored.
 double numberOf(const wxTextCtrl* field) { return std::strtod(fromWx(field->GetValue()).c_str(), nullptr); }
 
-// The layout every settings dialog shares: the command's heading, fields
-// each with its label before and unit after, check boxes, OK and Cancel.
+// The layout every settings dialog shares: the command's heading, fields in
+// rows of label, field and unit, check boxes, OK and Cancel side by side.
 class SettingsForm {
 public:
     SettingsForm(wxWindow* parent, const std::string& heading)
@@ -36,10 +36,15 @@ public:
         if (!heading.empty()) add(new wxStaticText(&dialog_, wxID_ANY, toWx(heading)));
     }
     wxTextCtrl* field(const char* label, const wxString& text, const char* unit) {
-        add(new wxStaticText(&dialog_, wxID_ANY, label));
+        if (!fields_) {
+            fields_ = new wxFlexGridSizer(3, wxSize(6, 2));
+            fields_->AddGrowableCol(1);
+            sizer_->Add(fields_, 0, wxALL | wxEXPAND, 3);
+        }
+        fields_->Add(new wxStaticText(&dialog_, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         auto* control = new wxTextCtrl(&dialog_, wxID_ANY, text);
-        add(control);
-        add(new wxStaticText(&dialog_, wxID_ANY, wxString::FromUTF8(unit)));
+        fields_->Add(control, 1, wxEXPAND);
+        fields_->Add(new wxStaticText(&dialog_, wxID_ANY, wxString::FromUTF8(unit)), 0, wxALIGN_CENTER_VERTICAL);
         return control;
     }
     wxCheckBox* box(const char* label, bool value) {
@@ -52,8 +57,10 @@ public:
     bool ask() {
         auto* okButton = new wxButton(&dialog_, wxID_OK, "OK");
         okButton->SetDefault();  // Return in a field accepts, as users expect
-        add(okButton);
-        add(new wxButton(&dialog_, wxID_CANCEL, "Cancel"));
+        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+        buttons->Add(okButton, 0, wxALL, 3);
+        buttons->Add(new wxButton(&dialog_, wxID_CANCEL, "Cancel"), 0, wxALL, 3);
+        sizer_->Add(buttons, 0, wxALIGN_RIGHT);
         dialog_.SetSizer(sizer_);
         // Wide enough for the title and the heading to show whole.
         sizer_->SetMinSize(wxSize(260, -1));
@@ -67,6 +74,7 @@ private:
 
     wxDialog dialog_;
     wxBoxSizer* sizer_;
+    wxFlexGridSizer* fields_ = nullptr;
 };
 
 wxString numberText(double value) { return wxString::Format("%g", value); }

@@ -7,6 +7,7 @@
 #include "io/run_log.h"
 #include "similarity/matrix_text.h"
 #include "view/draw_cluster.h"
+#include "view/matrix_window.h"
 
 void TessaraguiFrame::OnComputeFingerPrint(wxCommandEvent&) { runSimilarityCommand(SimilarityMethod::PdfModified); }
 void TessaraguiFrame::OnComputePdf(wxCommandEvent&) { runSimilarityCommand(SimilarityMethod::Pdf); }
@@ -66,8 +67,16 @@ void TessaraguiFrame::printSimilarityMatrix(const std::string& title, const Simi
         appendToCommandWindow(similarityMatrixText(title, matrix));
     }
     lastMatrix = matrix;
+    lastTitle = title;
     lastNames.clear();
     for (const LoadedStructure& s : loadedStructures) lastNames.push_back(s.fileName);
+    // The table of the matrix: opened with the first command, then showing the latest.
+    if (matrixView) {
+        matrixView->setMatrix(toWx(title + ": matrix"), lastMatrix, lastNames);
+    } else if (!lastMatrix.empty()) {
+        wxCommandEvent show;
+        OnShowMatrix(show);
+    }
     // The window owns its copy of the matrix and lives until the user closes it.
     // Below the main window, each further one a step down and right, so none hides the menus.
     int open = 0;
@@ -79,4 +88,5 @@ void TessaraguiFrame::printSimilarityMatrix(const std::string& title, const Simi
     std::vector<std::string> tips;
     for (const LoadedStructure& s : loadedStructures) tips.push_back(structureSummary(s));
     cluster->setRowTips(std::move(tips));
+    cluster->setPairHandler([this](int a, int b) { showPair(a, b); });
 }

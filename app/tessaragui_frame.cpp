@@ -1,21 +1,38 @@
 #include "app/tessaragui_frame.h"
 
+#include <wx/dnd.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
 
 #include "app/menu_ids.h"
+#include "app/start_up_text.h"
 #include "app/wx_text.h"
 #include "model/data_list_text.h"
 #include "view/draw_crystal_data.h"
 #include "view/test_gl_canvas.h"
 
 namespace {
+
+class PathDropTarget : public wxFileDropTarget {
+public:
+    explicit PathDropTarget(TessaraguiFrame& frame) : frame_(frame) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+        std::vector<std::string> paths;
+        for (const wxString& file : files) paths.push_back(fromWx(file));
+        frame_.loadPaths(paths);
+        return true;
+    }
+
+private:
+    TessaraguiFrame& frame_;
+};
 
 constexpr int kGridColumns = 4;
 const char* const kColumnLabels[kGridColumns] = {"ID", "Compute", "Show", "Move"};
@@ -33,6 +50,9 @@ int menuId(SimilarityMethod method) { return methodInfo(method).menuId; }
 wxBEGIN_EVENT_TABLE(TessaraguiFrame, wxFrame)
     EVT_MENU(ID_QUIT, TessaraguiFrame::OnQuit)
     EVT_MENU(ID_ABOUT, TessaraguiFrame::OnAbout)
+    EVT_MENU(ID_GETTING_STARTED, TessaraguiFrame::OnGettingStarted)
+    EVT_MENU(ID_LOAD_BUILT_IN_SET, TessaraguiFrame::OnLoadBuiltInSet)
+    EVT_MENU(ID_SHOW_MATRIX, TessaraguiFrame::OnShowMatrix)
     EVT_MENU(ID_OPEN, TessaraguiFrame::OnOpen)
     EVT_MENU(ID_OPEN_PATTERN, TessaraguiFrame::OnOpenPattern)
     EVT_MENU(ID_SHOW_PATTERN, TessaraguiFrame::OnShowPattern)
@@ -68,19 +88,22 @@ TessaraguiFrame::TessaraguiFrame(const wxString& title, const wxPoint& position,
 void TessaraguiFrame::buildMenus() {
     auto* file = new wxMenu;
     file->Append(ID_OPEN, "&Open\tCtrl+O", "Open file.");
+    file->Append(ID_LOAD_BUILT_IN_SET, "Load &built-in set", "Load the built-in set of structures.");
     file->Append(ID_OPEN_PATTERN, "Open measured &pattern...",
                  "Open a measured powder pattern (.xy, .xye, or a FOX file's) to overlay in the pattern window.");
     file->AppendSeparator();
-    file->Append(ID_SAVE_MATRIX, "Save &matrix...", "Save the last similarity matrix as CSV or NumPy .npy.");
+    file->Append(ID_SAVE_MATRIX, "Save &matrix...\tCtrl+S", "Save the last similarity matrix as CSV or NumPy .npy.");
     file->Append(ID_SAVE_DATA_LIST, "Save &data list...", "Save the data list as text.");
     file->AppendSeparator();
     file->Append(ID_ABOUT, "&About...", "about...");
     file->AppendSeparator();
-    file->Append(ID_QUIT, "E&xit", "quit program");
+    file->Append(ID_QUIT, "E&xit\tCtrl+Q", "quit program");
 
     auto* similarity = new wxMenu;
+    int shortcut = 1;
     for (SimilarityMethod method : kSimilarityMenu)
-        similarity->Append(menuId(method), methodInfo(method).menuText, "Compute Similarity");
+        similarity->Append(menuId(method), wxString(methodInfo(method).menuText) + wxString::Format("\tCtrl+%d", shortcut++),
+                           "Compute Similarity");
 
     auto* compute = new wxMenu;
     compute->Append(ID_MOVE_ASYMMETRIC_PART, "&Move asymmetric part", "");
@@ -92,16 +115,22 @@ void TessaraguiFrame::buildMenus() {
     view->AppendCheckItem(ID_BONDS_ACROSS_IMAGES, "&Bonds across images",
                           "Bonds between symmetry images and across cell faces, not only inside each image.");
     view->Append(ID_FIT_TO_WINDOW, "&Fit to window", "Fit the shown structures to the crystal view.");
+    view->Append(ID_SHOW_MATRIX, "&Matrix table\tCtrl+M", "The last similarity matrix as a table.");
     view->Append(ID_SHOW_PATTERN, "Powder &patterns...",
                  "The powder patterns of the shown structures and the measured pattern, overlaid.");
     view->AppendSeparator();
     view->Append(ID_SAVE_PICTURE, "Save picture as &PNG...", "Save the crystal view's picture as a PNG file.");
+
+    auto* help = new wxMenu;
+    help->Append(ID_GETTING_STARTED, "&Getting started\tF1", "A short guide to Tessara.");
+    help->Append(ID_ABOUT, "&About...", "about...");
 
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
     bar->Append(similarity, "&Similarity");
     bar->Append(compute, "&Compute");
     bar->Append(view, "&View");
+    bar->Append(help, "&Help");
     SetMenuBar(bar);
 }
 
@@ -136,13 +165,28 @@ void TessaraguiFrame::buildControls() {
     cmdWindow = new wxTextCtrl(this, 0, wxEmptyString, wxDefaultPosition,
                                wxSize(std::max(200, client.x - gridOuterWidth), client.y),
                                wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL, wxDefaultValidator, "cmd win");
+    // While nothing is loaded a hint above the command window says how to start.
+    hint = new wxStaticText(this, wxID_ANY, emptyWindowHint());
+    hint->Wrap(std::max(200, client.x - gridOuterWidth - 10));
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(hint, 0, wxALL | wxEXPAND, 6);
+    left->Add(cmdWindow, 1, wxEXPAND | wxALL, 0);
     // The command window takes what the frame gains; the grid grows in height.
-    sizer->Add(cmdWindow, 1, wxEXPAND | wxALL, 0);
+    sizer->Add(left, 1, wxEXPAND | wxALL, 0);
     sizer->Add(dataGrid, 0, wxEXPAND | wxALL, 0);
+    // Files and folders dropped anywhere on the window load.
+    for (wxWindow* target : {static_cast<wxWindow*>(cmdWindow), dataGrid->GetGridWindow(), static_cast<wxWindow*>(hint)})
+        target->SetDropTarget(new PathDropTarget(*this));
 
     SetSizer(sizer);
     sizer->SetSizeHints(this);
     SetSize(std::max(client.x, GetSize().x), GetSize().y);
+}
+
+void TessaraguiFrame::updateHint() {
+    if (!hint || hint->IsShown() == loadedStructures.empty()) return;
+    hint->Show(loadedStructures.empty());
+    Layout();
 }
 
 void TessaraguiFrame::showRowTip(int row) {
@@ -174,6 +218,7 @@ void TessaraguiFrame::refreshDataList() {
     }
     restoreViewColumns(marked);
     dataGrid->EndBatch();
+    updateHint();
 }
 
 void TessaraguiFrame::appendToCommandWindow(const std::string& text) {
@@ -184,6 +229,10 @@ void TessaraguiFrame::appendToCommandWindow(const std::string& text) {
 
 void TessaraguiFrame::OnAbout(wxCommandEvent&) {
     wxMessageBox("This is a wxWidgets Tessara aplication", "About Tessara", wxOK | wxICON_INFORMATION, this);
+}
+
+void TessaraguiFrame::OnGettingStarted(wxCommandEvent&) {
+    wxMessageBox(gettingStartedText(), "Getting started", wxOK | wxICON_INFORMATION, this);
 }
 
 void TessaraguiFrame::OnQuit(wxCommandEvent&) { Close(true); }

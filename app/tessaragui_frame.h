@@ -17,6 +17,8 @@ class wxGridEvent;
 class wxProgressDialog;
 class wxTextCtrl;
 class DrawCrystalData;
+class MatrixWindow;
+class wxStaticText;
 struct LoadedFile;
 
 // The main window: the command window (every report is appended there), the
@@ -34,6 +36,18 @@ public:
     void scanDirectory(wxString directory, wxString pattern);
     // Adds a file the core has read, and tells the user if it failed or had problems.
     void addLoadedFile(const LoadedFile& file);
+    // Loads files and folders (a folder's structure files, any extension case),
+    // as the command line and a drop onto the window do; what cannot be
+    // loaded is said in the command window. Ends with a fresh data list.
+    void loadPaths(const std::vector<std::string>& paths);
+
+    // Shows structures `first` and `second` (ids) overlaid in the crystal
+    // view, alone, and says in the status bar what they are, their distance
+    // in the last matrix and whether they match as crystals. False, with the
+    // reason in the status bar, when either cannot be shown.
+    bool showPair(int first, int second);
+    // The window with the last matrix as a table (none before the first command).
+    MatrixWindow* matrixWindow() const { return matrixView; }
 
     // The settings dialog of a similarity command. True when closed with OK;
     // the values are then the edited ones, otherwise left exactly as they came.
@@ -87,6 +101,9 @@ private:
     void OnBondsAcrossImages(wxCommandEvent& event);
     void OnFitToWindow(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    void OnGettingStarted(wxCommandEvent& event);
+    void OnLoadBuiltInSet(wxCommandEvent& event);
+    void OnShowMatrix(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
     void OnComputeFingerPrint(wxCommandEvent& event);
     void OnComputePdf(wxCommandEvent& event);
@@ -106,9 +123,16 @@ private:
     // After a rebuild of the grid: "Show" and its colour for what the view
     // shows, and the "Move" mark back on `moveRow` (-1: none).
     void restoreViewColumns(int moveRow);
+    // The hint of an empty window shows while nothing is loaded.
+    void updateHint();
+    // Shows or hides structure `row` through its Show cell, as a click does; false when it cannot be shown.
+    bool setShown(int row, bool shown);
     int markedRow() const;
 
     wxTextCtrl* cmdWindow = nullptr;
+    wxStaticText* hint = nullptr;
+    MatrixWindow* matrixView = nullptr;
+    std::string lastTitle;
     wxGrid* dataGrid = nullptr;
     DrawCrystalData* crystalView = nullptr;
     std::vector<LoadedStructure> loadedStructures;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kMinimumSide = 60;
 constexpr int kCharacterWidth = 7;  // of the painter's small font, generously
+constexpr int kDigitWidth = 9;      // digits run wider: 8 pixels in the usual desktop font
 constexpr float kPixelLimit = 1.0e6f;
 constexpr int kAxisPen = 2;
 constexpr Rgb kWhite{255, 255, 255};
@@ -114,7 +115,7 @@ DendrogramLayout layoutDendrogram(const SimilarityMatrix& matrix, const Clusteri
         // Ids of up to two digits fit in the 20 pixels before the axis; each
         // further digit moves the axis right, so no bar covers an id.
         const std::size_t digits = std::to_string(n - 1).size();
-        left = digits > 2 ? static_cast<int>(digits - 2) * kCharacterWidth : 0;
+        left = digits > 2 ? static_cast<int>(digits - 2) * kDigitWidth + 1 : 0;
     }
     const auto rowLabel = [&](int item) {
         const auto k = static_cast<std::size_t>(item);

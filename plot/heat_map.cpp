@@ -89,13 +89,7 @@ bool heatMapCellAt(const HeatMapGrid& grid, const std::vector<int>& order, doubl
     return true;
 }
 
-Plot heatMap(const SimilarityMatrix& matrix, const std::vector<int>& order, const std::vector<std::string>& names,
-             const std::string& title, const HeatMapOptions& options) {
-    const std::size_t n = order.size();
-    const HeatMapGrid grid = heatMapGrid(order, names);
-    const double cell = grid.cell;
-    const std::size_t every = labelEvery(cell);
-
+HeatMapScale heatMapScale(const SimilarityMatrix& matrix, const HeatMapOptions& options) {
     // The colour scale ends at the chosen percentile of the off-diagonal
     // values, or at the largest; larger values take the last colour and the
     // bar's last label says so. A structure far from all others puts 2/n of
@@ -121,8 +115,28 @@ Plot heatMap(const SimilarityMatrix& matrix, const std::vector<int>& order, cons
         top = values[at];
         clipped = largest > top;
     }
-    const std::vector<double> ticks = niceTicks(top, 5);
-    const double scaleEnd = ticks.back(), step = ticks.size() > 1 ? ticks[1] : scaleEnd;
+    HeatMapScale scale;
+    scale.ticks = niceTicks(top, 5);
+    scale.end = scale.ticks.back();
+    scale.step = scale.ticks.size() > 1 ? scale.ticks[1] : scale.end;
+    scale.clipped = clipped;
+    scale.clipping = clipping;
+    scale.outliers = outliers;
+    return scale;
+}
+
+Plot heatMap(const SimilarityMatrix& matrix, const std::vector<int>& order, const std::vector<std::string>& names,
+             const std::string& title, const HeatMapOptions& options) {
+    const std::size_t n = order.size();
+    const HeatMapGrid grid = heatMapGrid(order, names);
+    const double cell = grid.cell;
+    const std::size_t every = labelEvery(cell);
+
+    const HeatMapScale scale = heatMapScale(matrix, options);
+    const std::vector<double>& ticks = scale.ticks;
+    const double scaleEnd = scale.end, step = scale.step;
+    const bool clipped = scale.clipped, clipping = scale.clipping;
+    const std::size_t outliers = scale.outliers;
 
     const double margin = kMargin, left = grid.left, topEdge = grid.top;
     const double side = cell * double(n);

@@ -26,6 +26,16 @@ struct HeatMapOptions {
     double clipPercentile = 98;
 };
 
+// The colour scale: value / end is the fraction scaleColour takes.
+struct HeatMapScale {
+    double end = 1, step = 1;
+    std::vector<double> ticks;
+    bool clipping = false;     // a percentile was asked for
+    bool clipped = false;      // and some values lie beyond it
+    std::size_t outliers = 0;  // structures left out of the percentile
+};
+HeatMapScale heatMapScale(const SimilarityMatrix& matrix, const HeatMapOptions& options = {});
+
 Plot heatMap(const SimilarityMatrix& matrix, const std::vector<int>& order, const std::vector<std::string>& names,
              const std::string& title, const HeatMapOptions& options = {});
 

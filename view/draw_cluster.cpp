@@ -1,6 +1,7 @@
 #include "view/draw_cluster.h"
 
 #include <algorithm>
+#include <cmath>
 #include <variant>
 
 #include <wx/dcclient.h>
@@ -10,6 +11,7 @@
 #include "io/atomic_file.h"
 #include "plot/dendrogram_layout.h"
 #include "plot/heat_map.h"
+#include "plot/leaf_order.h"
 #include "plot/named_dendrogram.h"
 #include "view/plot_window.h"
 #include "view/svg_save_dialog.h"
@@ -63,6 +65,12 @@ DrawCluster::DrawCluster(wxWindow* parent, const wxString& windowTitle, const wx
     canvas->SetBackgroundStyle(wxBG_STYLE_PAINT);
     canvas->Bind(wxEVT_PAINT, &DrawCluster::OnPaint, this);
     canvas->Bind(wxEVT_SIZE, &DrawCluster::OnSize, this);
+    canvas->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        const wxPoint at = canvas->CalcUnscrolledPosition(event.GetPosition());
+        const int merge = mergeAt(at.x, at.y);
+        if (merge >= 0 && pairHandler) pairHandler(merges[std::size_t(merge)].first, merges[std::size_t(merge)].second);
+        event.Skip();
+    });
     canvas->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
         const wxPoint at = canvas->CalcUnscrolledPosition(event.GetPosition());
         showTipAt(at.x, at.y);
@@ -87,15 +95,32 @@ std::string DrawCluster::saveDiagramSvg(const std::string& path) const {
     return writeFileAtomically(path, plotSvg(namedDendrogram(clustering, names, title), title));
 }
 
-void DrawCluster::showHeatMap() {
+PlotWindow* DrawCluster::showHeatMap() {
     // Rows in the order this window draws them.
-    const std::vector<int> order = layoutDendrogram(matrix, merges, 100, 100).leafOrder;
+    const std::vector<int> order = dendrogramLeafOrder(merges, matrix.size());
     auto* map = new PlotWindow(this, wxString::FromUTF8((title + ": heat map").c_str()), heatMap(matrix, order, names, title));
+    // A click on a cell shows its two structures; the colours can span the full range instead.
+    const HeatMapGrid grid = heatMapGrid(order, names);
+    map->setClickHandler([this, grid, order](double x, double y) {
+        int row = -1, column = -1;
+        if (heatMapCellAt(grid, order, x, y, row, column) && pairHandler) pairHandler(row, column);
+    });
+    if (wxMenu* picture = map->GetMenuBar()->GetMenu(0)) {
+        const int clipId = wxWindow::NewControlId();
+        picture->AppendSeparator();
+        picture->AppendCheckItem(clipId, "&Clip colours at the 98th percentile",
+                                 "End the colour scale at the 98th percentile, so that outliers do not flatten it.");
+        picture->Check(clipId, true);
+        map->Bind(wxEVT_MENU, [this, map, order](wxCommandEvent& event) {
+            map->setPlot(heatMap(matrix, order, names, title, HeatMapOptions{event.IsChecked() ? 98.0 : 0.0}));
+        }, clipId);
+    }
     // Beside the diagram, and on the screen: it scrolls over what does not fit.
     const wxRect screen = wxDisplay(0u).GetClientArea();
     const wxPoint at(std::min(GetRect().GetRight() + 10, screen.GetRight() - 300), GetRect().GetTop());
     map->SetSize(at.x, at.y, std::min(map->GetSize().x, screen.GetRight() - at.x),
                  std::min(map->GetSize().y, std::max(300, screen.GetBottom() - at.y)));
+    return map;
 }
 
 void DrawCluster::OnSaveDiagram(wxCommandEvent&) {
@@ -119,12 +144,12 @@ int rowIn(const DendrogramLayout& layout, int y) {
 
 int DrawCluster::rowAt(int y, const wxSize& size) const {
     if (matrix.empty()) return -1;
-    return rowIn(layoutDendrogram(matrix, merges, size.x, size.y), y);
+    return rowIn(layoutDendrogram(matrix, clustering, size.x, size.y), y);
 }
 
 void DrawCluster::showTipAt(int x, int y) {
     const wxSize size = diagramSize();
-    const DendrogramLayout layout = layoutDendrogram(matrix, merges, size.x, size.y, showNames ? &names : nullptr);
+    const DendrogramLayout layout = layoutDendrogram(matrix, clustering, size.x, size.y, showNames ? &names : nullptr);
     const int row = x < std::max(120, layout.plotLeft) ? rowIn(layout, y) : -1;
     wxString tip;
     if (row >= 0) {
@@ -141,8 +166,26 @@ void DrawCluster::setNamesShown(bool shown) {
     canvas->Refresh(true);
 }
 
+DendrogramLayout DrawCluster::diagramLayout() const {
+    const wxSize size = diagramSize();
+    return layoutDendrogram(matrix, clustering, size.x, size.y, showNames ? &names : nullptr);
+}
+
+int DrawCluster::mergeAt(int x, int y) const {
+    if (merges.empty()) return -1;
+    const DendrogramLayout layout = diagramLayout();
+    // Earlier merges paint over later ones, so the first bar that holds the point is the one seen.
+    for (std::size_t k = 0; k < layout.nodes.size(); ++k) {
+        const DendrogramNode& node = layout.nodes[k];
+        const float top = std::min(node.y1, node.y2), bottom = std::max(node.y1, node.y2);
+        const float right = layout.plotLeft + (std::isfinite(node.x) ? std::max(node.x, 0.0f) : 0.0f);
+        if (x >= layout.plotLeft && x <= right && y >= top && y <= bottom) return static_cast<int>(k);
+    }
+    return -1;
+}
+
 void DrawCluster::drawDiagram(wxDC& dc, const wxSize& size) const {
-    const DendrogramLayout layout = layoutDendrogram(matrix, merges, size.x, size.y, showNames ? &names : nullptr);
+    const DendrogramLayout layout = layoutDendrogram(matrix, clustering, size.x, size.y, showNames ? &names : nullptr);
     dc.SetFont(*wxNORMAL_FONT);
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
 
+#include "plot/dendrogram_layout.h"
 #include "similarity/clustering.h"
 #include "similarity/similarity_matrix.h"
 
 class wxDC;
+class PlotWindow;
 
 
 // The cluster diagram of one similarity command: the dendrogram of its
@@ -32,8 +35,14 @@ public:
     // The diagram with every structure named, as SVG (the core's picture for
     // files); "" when saved, else the reason.
     std::string saveDiagramSvg(const std::string& path) const;
-    // Opens a window with the matrix as a heat map in the diagram's order.
-    void showHeatMap();
+    // Opens a window with the matrix as a heat map in the diagram's order; a
+    // click on a cell goes to the pair handler.
+    PlotWindow* showHeatMap();
+    // Called with the two structures of a clicked merge bar or heat-map cell.
+    void setPairHandler(std::function<void(int, int)> handler) { pairHandler = std::move(handler); }
+    // The layout the window draws now, and the merge whose bar is seen at (x, y) of it, or -1.
+    DendrogramLayout diagramLayout() const;
+    int mergeAt(int x, int y) const;
     // The surface the diagram is laid out on: the visible width, and the
     // visible height or, with many structures, the taller height that keeps
     // rows a text line apart; the window scrolls over it.
@@ -66,6 +75,7 @@ private:
     std::string title;
     bool showNames = false;
     std::vector<std::string> rowTips;
+    std::function<void(int, int)> pairHandler;
     wxScrolledCanvas* canvas = nullptr;
 
 };

@@ -47,6 +47,14 @@ public:
         });
         Bind(wxEVT_LEFT_DCLICK, [parent](wxMouseEvent&) { parent->zoomTo(0, 0); });
     }
+    // A click (not a drag) at a picture point, for windows that answer it.
+    void onClick(std::function<void(double, double)> handler) {
+        Bind(wxEVT_LEFT_UP, [this, handler](wxMouseEvent& event) {
+            const wxPoint at = CalcUnscrolledPosition(event.GetPosition());
+            handler(at.x, at.y);
+            event.Skip();
+        });
+    }
 
 private:
     const Plot& plot_;
@@ -139,6 +147,16 @@ std::string PlotWindow::savePng(const std::string& path) const {
         return path + ": cannot be written";
     }
     return std::string();
+}
+
+void PlotWindow::setPlot(Plot plot) {
+    plot_ = std::move(plot);
+    canvas_->SetVirtualSize(pixel(plot_.width), pixel(plot_.height));
+    canvas_->Refresh();
+}
+
+void PlotWindow::setClickHandler(std::function<void(double, double)> handler) {
+    static_cast<PlotCanvas*>(canvas_)->onClick(std::move(handler));
 }
 
 void PlotWindow::zoomTo(double fromX, double toX) {

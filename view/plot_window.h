@@ -26,6 +26,10 @@ public:
     // Writes the plot's SVG, or its picture as PNG.
     std::string saveSvg(const std::string& path) const;  // "" when saved, else the reason
     std::string savePng(const std::string& path) const;
+    // Shows another plot in its place (the same picture redrawn another way).
+    void setPlot(Plot plot);
+    // Called with the picture point of every left click.
+    void setClickHandler(std::function<void(double, double)> handler);
     // What a drag across [fromX, toX] does (0, 0: back to the whole).
     void zoomTo(double fromX, double toX);
 

@@ -1,5 +1,7 @@
 #include "view/test_gl_canvas.h"
 
+#include "scene/view_problem.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -277,6 +279,8 @@ void TestGLCanvas::recompile(DisplayedStructure& s) {
 
 bool TestGLCanvas::showStructure(CrystalStructure loaded, RgbColour& colour) {
     if (displayedStructures.size() >= static_cast<std::size_t>(maxDisplayedStructures)) return false;
+    // Without a cell it has no centre, and the first shown sets the view's.
+    if (!viewProblem(loaded).empty()) return false;
     RgbColour given;
     if (!colourSlots().take(given)) return false;  // another view holds the free ones
     colour = given;

@@ -83,11 +83,11 @@ TEST(DrawCluster, ThreeStructuresDrawTwoBarsInTheirDistanceColours) {
         SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
         const int w = size.x, h = size.y;
         const Drawing drawing(*window, w, h);
-        // Rows in leaf order 0, 1, 2; the (0, 1) cluster then sits between rows 0 and 1.
-        const int row0 = 30, row1 = (h - 30) / 3 + 30, row2 = 2 * (h - 30) / 3 + 30;
+        // Rows in leaf order 0, 1, 2 above the legend's strip; the (0, 1) cluster then sits between rows 0 and 1.
+        const int row0 = 30, row1 = (h - 52) / 3 + 30, row2 = 2 * (h - 52) / 3 + 30;
         const int joined = (row0 + row1) / 2;
-        const int farWidth = w - 30;                                  // the last merge spans the plot
-        const int closeWidth = static_cast<int>((w - 30) * 0.05f);  // 0.01 of a 0.2 scale
+        const int farWidth = w - 30;  // the last merge, at its height 0.15, spans the plot
+        const int closeWidth = static_cast<int>((w - 30) * 0.01f / 0.15f);
 
         EXPECT_EQ(drawing.at(2, 2), kWhite);  // the frame's white inside
         const int farRow = (joined + row2) / 2 + 5;
@@ -101,7 +101,8 @@ TEST(DrawCluster, ThreeStructuresDrawTwoBarsInTheirDistanceColours) {
         // Row labels on the left, the distance axis along the top.
         EXPECT_TRUE(drawing.anyInk(3, row0 - 8, 17, row0 + 4));
         EXPECT_TRUE(drawing.anyInk(3, row2 - 8, 17, row2 + 4));
-        EXPECT_FALSE(drawing.anyInk(3, row2 + 12, 17, h - 3));
+        EXPECT_FALSE(drawing.anyInk(3, row2 + 12, 17, h - 24));
+        EXPECT_TRUE(drawing.anyInk(5, h - 18, 17, h - 7)) << "the legend's first swatch";
         EXPECT_EQ(drawing.at(w / 2, 20), (Pixel{0, 0, 0}));
     }
     window->Destroy();
@@ -168,7 +169,7 @@ TEST(DrawCluster, NamesSwitchLabelsRowsWithNames) {
         wxBitmap bitmap(400, 300);
         wxMemoryDC dc(bitmap);
         window->drawDiagram(dc, wxSize(400, 300));
-        const DendrogramLayout layout = layoutDendrogram(kThree, window->mergePairs(), 400, 300,
+        const DendrogramLayout layout = layoutDendrogram(kThree, clusterMatrix(kThree), 400, 300,
                                                          window->namesShown() ? &names : nullptr);
         std::vector<std::string> labels;
         for (const LayoutItem& item : layout.items)
@@ -193,7 +194,7 @@ TEST(DrawCluster, HoveringARowLabelShowsItsStructure) {
                                           {"a.cif", "b.cif", "c.cif"});
     window->setRowTips({"a.cif \xe2\x80\x94 NaCl", "b.cif \xe2\x80\x94 KCl", "c.cif \xe2\x80\x94 CsCl"});
     const wxSize size = window->diagramSize();
-    const DendrogramLayout layout = layoutDendrogram(kThree, window->mergePairs(), size.x, size.y);
+    const DendrogramLayout layout = layoutDendrogram(kThree, clusterMatrix(kThree), size.x, size.y);
     for (int k = 0; k < 3; ++k) {
         const int y = static_cast<int>(layout.rowY[static_cast<std::size_t>(k)]) - 4;
         EXPECT_EQ(window->rowAt(y, size), k);
@@ -226,7 +227,7 @@ TEST(DrawCluster, ManyStructuresScrollWithoutOverprinting) {
     wxBitmap bitmap(10, 10);
     wxMemoryDC dc(bitmap);
     dc.SetFont(*wxNORMAL_FONT);
-    const DendrogramLayout layout = layoutDendrogram(matrix, window->mergePairs(), size.x, size.y);
+    const DendrogramLayout layout = window->diagramLayout();
     std::vector<wxRect> rows, ticks;
     for (const LayoutItem& item : layout.items)
         if (const auto* t = std::get_if<LayoutText>(&item)) {
@@ -234,6 +235,7 @@ TEST(DrawCluster, ManyStructuresScrollWithoutOverprinting) {
             (t->x == 5 ? rows : ticks).push_back(box);
         }
     ASSERT_EQ(rows.size(), n);
+    for (const wxRect& row : rows) EXPECT_LE(row.GetRight(), layout.plotLeft) << "three-digit ids stay clear of the bars";
     ASSERT_GE(ticks.size(), 2u);
     for (const std::vector<wxRect>* boxes : {&rows, &ticks})
         for (std::size_t a = 0; a < boxes->size(); ++a)

@@ -123,9 +123,10 @@ TEST_F(Loading, CommandLineSwitches) {
         std::size_t dirEntries;          // how many of them -dir loaded (it records no path)
         // One load after another: how many entries its data list shows, which of its files failed.
         std::vector<std::pair<std::size_t, std::vector<std::string>>> loads;
+        const char* said = "";  // the start of a line before everything else
     } cases[] = {
         {"nothing", {}, {}, 0, {}},
-        {"other arguments are ignored", {"--verbose", "x.cif"}, {}, 0, {}},
+        {"an unknown switch is said so", {"--verbose"}, {}, 0, {}, "unknown switch --verbose: "},
         {"-all loads every matching file", {"-all", cifs, "*.cif"}, cifNames, 0, {{2, {}}}},
         {"-all is case-sensitive", {"-all", cifs, "*.CIF"}, {}, 0, {{0, {}}}},
         {"-all reads only two patterns", {"-all", cifs, "*.txt"}, {}, 0, {{0, {}}}},
@@ -134,9 +135,9 @@ TEST_F(Loading, CommandLineSwitches) {
         {"-dir reads each name as FOX", {"-dir", fox, "a.xml", "b.xml", "c.cif"}, {"a.xml", "b.xml", "c.cif"}, 3,
          {{3, {"c.cif"}}}},
         {"-dir without names", {"-dir", fox}, {}, 0, {{0, {}}}},
-        {"-dir without a folder", {"-dir"}, {}, 0, {{0, {}}}},
-        {"-all without a pattern", {"-all", cifs}, {}, 0, {{0, {}}}},
-        {"-all without a folder", {"-all"}, {}, 0, {{0, {}}}},
+        {"-dir without a folder", {"-dir"}, {}, 0, {{0, {}}}, "-dir needs a folder"},
+        {"-all without a pattern", {"-all", cifs}, {}, 0, {{0, {}}}, "-all needs a folder and a pattern"},
+        {"-all without a folder", {"-all"}, {}, 0, {{0, {}}}, "-all needs a folder and a pattern"},
         {"failed files keep their entries", {"-all", bad, "*.cif"}, badNames, 0, {{3, badFailed}}},
         // The names after -dir's folder are loaded, then still act as switches.
         {"a switch among -dir's names", {"-dir", fox, "a.xml", "-all", cifs, "*.cif"},
@@ -161,8 +162,43 @@ TEST_F(Loading, CommandLineSwitches) {
                 EXPECT_EQ(fs::path(loaded[k].filePath).filename(), c.names[k]);
         }
         std::vector<Line> lines;
+        if (*c.said) lines.push_back({c.said, true});
         for (const auto& load : c.loads) addLoad(lines, load.second, loaded, load.first);
         expectLines(commandText(*target), lines);
+        expectGridMatches(*target);
+    }
+}
+
+// Files and folders on the command line load as a drop would: a folder gives
+// its structure files whatever their extension's case; what gives nothing is said.
+TEST_F(Loading, FilesAndFoldersOnTheCommandLine) {
+    const std::string cifs = folder("cifs");
+    std::vector<std::string> problems;
+    const std::vector<std::string> inCifs = structureFilesIn({cifs}, problems);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> names;
+        const char* said;  // in the command window
+    } cases[] = {
+        {"a file", {joinPath(cifs, "b.cif")}, {"b.cif"}, "0: b.cif"},
+        {"an upper-case extension", {joinPath(cifs, "e.XML")}, {"e.XML"}, "0: e.XML"},
+        {"a folder", {cifs}, {"a.cif", "b.cif", "d.xml", "e.XML"}, "3: e.XML"},
+        {"a folder without structure files", {folder("empty")}, {}, ": no structure files"},
+        {"a missing file keeps an entry that says why", {joinPath(cifs, "x.cif")}, {"x.cif"}, "x.cif: "},
+    };
+    EXPECT_EQ(inCifs.size(), 4u);
+    std::filesystem::create_directories(folder("empty"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameUnderTest target;
+        std::vector<std::string> args{"tessara"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        loadFromCommandLine(*target, args);
+        std::vector<std::string> names;
+        for (const LoadedStructure& s : target->structures()) names.push_back(s.fileName);
+        EXPECT_EQ(names, c.names);
+        EXPECT_NE(commandText(*target).find(c.said), std::string::npos) << commandText(*target);
         expectGridMatches(*target);
     }
 }
@@ -205,9 +241,8 @@ TEST_F(Loading, OpenLoadsTheChosenFilesFolderByExtension) {
     } cases[] = {
         {"a CIF loads every CIF of its folder", joinPath(cifs, "b.cif"), listMatchingFiles(cifs, "*.cif"), true},
         {"a FOX file loads every .xml file", joinPath(cifs, "d.xml"), {"d.xml"}, true},
-        {"the extension is case-sensitive, and the user is told", joinPath(cifs, "e.XML"), {}, true,
-         "e.XML: not loaded: File/Open reads the files of the chosen file's folder by its extension, one of .cif, "
-         ".xml, .res, .ins and .gz (lower case)\n"},
+        {"another case loads the folder's files of that extension in any case", joinPath(cifs, "e.XML"),
+         {"d.xml", "e.XML"}, true},
         {"cancel loads and prints nothing", "", {}, false},
     };
     for (const auto& c : cases) {

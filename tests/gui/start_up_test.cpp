@@ -86,11 +86,12 @@ TEST(StartUp, WithoutArgumentsTheFrameShowsAnEmptyListAndCommandWindow) {
 TEST(StartUp, MenusCarryTheirTextsHelpStringsAndIds) {
     wxMenuBar* bar = startedFrame().GetMenuBar();
     ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(bar->GetMenuCount(), 4u);
+    ASSERT_EQ(bar->GetMenuCount(), 5u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
     EXPECT_EQ(bar->GetMenuLabel(1), "&Similarity");
     EXPECT_EQ(bar->GetMenuLabel(2), "&Compute");
     EXPECT_EQ(bar->GetMenuLabel(3), "&View");  // after the three specified
+    EXPECT_EQ(bar->GetMenuLabel(4), "&Help");
 
     const struct {
         std::size_t menu;
@@ -99,33 +100,37 @@ TEST(StartUp, MenusCarryTheirTextsHelpStringsAndIds) {
         const char* help;
     } items[] = {
         {0, ID_OPEN, "&Open\tCtrl+O", "Open file."},
+        {0, ID_LOAD_BUILT_IN_SET, "Load &built-in set", "Load the built-in set of structures."},
         {0, ID_OPEN_PATTERN, "Open measured &pattern...",
          "Open a measured powder pattern (.xy, .xye, or a FOX file's) to overlay in the pattern window."},
         {0, 0, "", ""},
-        {0, ID_SAVE_MATRIX, "Save &matrix...", "Save the last similarity matrix as CSV or NumPy .npy."},
+        {0, ID_SAVE_MATRIX, "Save &matrix...\tCtrl+S", "Save the last similarity matrix as CSV or NumPy .npy."},
         {0, ID_SAVE_DATA_LIST, "Save &data list...", "Save the data list as text."},
         {0, 0, "", ""},
         {0, ID_ABOUT, "&About...", "about..."},
         {0, 0, "", ""},
-        {0, ID_QUIT, "E&xit", "quit program"},
-        {1, 105, "&Compute PDF similarity", "Compute Similarity"},
-        {1, 104, "&Compute PDF-modified similarity", "Compute Similarity"},
-        {1, 106, "&Compute Distance-Angle similarity", "Compute Similarity"},
-        {1, 108, "&Compute distance-histogram similarity", "Compute Similarity"},
-        {1, 109, "&Compute cumulative distance-histogram similarity", "Compute Similarity"},
-        {1, 117, "&Compute powder-pattern similarity", "Compute Similarity"},
+        {0, ID_QUIT, "E&xit\tCtrl+Q", "quit program"},
+        {1, 105, "&Compute PDF similarity\tCtrl+1", "Compute Similarity"},
+        {1, 104, "&Compute PDF-modified similarity\tCtrl+2", "Compute Similarity"},
+        {1, 106, "&Compute Distance-Angle similarity\tCtrl+3", "Compute Similarity"},
+        {1, 108, "&Compute distance-histogram similarity\tCtrl+4", "Compute Similarity"},
+        {1, 109, "&Compute cumulative distance-histogram similarity\tCtrl+5", "Compute Similarity"},
+        {1, 117, "&Compute powder-pattern similarity\tCtrl+6", "Compute Similarity"},
         {2, ID_MOVE_ASYMMETRIC_PART, "&Move asymmetric part", ""},
         {2, ID_INVERT_ASYMMETRIC_PART, "&Invert asymmetric part", ""},
         {3, ID_COLOUR_BY_ELEMENT, "Colour by &element", "Atoms in their element's colours instead of their structure's."},
         {3, ID_BONDS_ACROSS_IMAGES, "&Bonds across images",
          "Bonds between symmetry images and across cell faces, not only inside each image."},
         {3, ID_FIT_TO_WINDOW, "&Fit to window", "Fit the shown structures to the crystal view."},
+        {3, ID_SHOW_MATRIX, "&Matrix table\tCtrl+M", "The last similarity matrix as a table."},
         {3, ID_SHOW_PATTERN, "Powder &patterns...",
          "The powder patterns of the shown structures and the measured pattern, overlaid."},
         {3, 0, "", ""},
         {3, ID_SAVE_PICTURE, "Save picture as &PNG...", "Save the crystal view's picture as a PNG file."},
+        {4, ID_GETTING_STARTED, "&Getting started\tF1", "A short guide to Tessara."},
+        {4, ID_ABOUT, "&About...", "about..."},
     };
-    std::size_t position[4] = {0, 0, 0, 0};
+    std::size_t position[5] = {0, 0, 0, 0, 0};
     for (const auto& expected : items) {
         wxMenu* menu = bar->GetMenu(expected.menu);
         ASSERT_LT(position[expected.menu], menu->GetMenuItemCount()) << expected.text;
@@ -138,7 +143,7 @@ TEST(StartUp, MenusCarryTheirTextsHelpStringsAndIds) {
         EXPECT_EQ(item->GetItemLabel(), expected.text);
         EXPECT_EQ(item->GetHelp(), expected.help) << expected.text;
     }
-    for (std::size_t m = 0; m < 4; ++m) EXPECT_EQ(bar->GetMenu(m)->GetMenuItemCount(), position[m]);
+    for (std::size_t m = 0; m < 5; ++m) EXPECT_EQ(bar->GetMenu(m)->GetMenuItemCount(), position[m]);
 }
 
 TEST(StartUp, TheCrystalViewOpensBesideTheFrameWithoutACloseBox) {
