@@ -45,9 +45,10 @@ void TessaraguiFrame::OnSaveDataList(wxCommandEvent&) {
     appendToCommandWindow(failed.empty() ? "data list saved to " + path + "\n" : failed + "\n");
 }
 
-bool TessaraguiFrame::savePicturePng(const std::string& path) {
+bool TessaraguiFrame::savePicturePng(const std::string& path, int width, int height) {
     if (!crystalView || !crystalView->glCanvas()) return false;
-    const CanvasPicture picture = crystalView->glCanvas()->snapshot();
+    const CanvasPicture picture = width > 0 && height > 0 ? crystalView->glCanvas()->snapshot(width, height)
+                                                          : crystalView->glCanvas()->snapshot();
     if (picture.width <= 0 || picture.height <= 0) return false;
     wxImage image(picture.width, picture.height);
     // OpenGL reads rows from the bottom up.
@@ -65,6 +66,19 @@ void TessaraguiFrame::OnSavePicture(wxCommandEvent&) {
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     const std::string path = chosenPath(dialog);
-    appendToCommandWindow(savePicturePng(path) ? "picture saved to " + path + "\n"
-                                               : path + ": cannot be written (or the view cannot draw yet)\n");
+    // Twice the window's size by default: sharp in print and on a slide.
+    const wxSize window = crystalView->glCanvas()->GetClientSize() * crystalView->glCanvas()->GetContentScaleFactor();
+    int width = 2 * window.x, height = 2 * window.y;
+    if (!askPictureSize(width, height)) return;
+    // Beyond this a picture would take gigabytes to hold.
+    constexpr int largestSide = 16384;
+    if (width < 1 || height < 1 || width > largestSide || height > largestSide) {
+        appendToCommandWindow("picture not saved: its width and height must be whole numbers from 1 to " +
+                              std::to_string(largestSide) + " pixels\n");
+        return;
+    }
+    appendToCommandWindow(savePicturePng(path, width, height)
+                              ? "picture saved to " + path + " (" + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels)\n"
+                              : path + ": cannot be written (or the view cannot draw yet)\n");
 }

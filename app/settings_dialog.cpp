@@ -131,3 +131,13 @@ bool TessaraguiFrame::showSimilaritySettings(double& from, double& to, double& s
     step = numberOf(stepField);
     return true;
 }
+
+bool TessaraguiFrame::askPictureSize(int& width, int& height) {
+    SettingsForm form(this, "Picture size");
+    wxTextCtrl* widthField = form.field("width:", wxString::Format("%d", width), "pixels");
+    wxTextCtrl* heightField = form.field("height:", wxString::Format("%d", height), "pixels");
+    if (!form.ask()) return false;
+    width = static_cast<int>(numberOf(widthField));
+    height = static_cast<int>(numberOf(heightField));
+    return true;
+}

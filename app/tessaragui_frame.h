@@ -62,9 +62,12 @@ public:
     // read from its fields (0 for a field that holds no number).
     bool askShift(double& x, double& y, double& z);
 
-    // The crystal view's picture, as drawn, to a PNG file; false when the view
-    // cannot draw yet or the file cannot be written.
-    bool savePicturePng(const std::string& path);
+    // The crystal view's picture to a PNG file, at width x height pixels (0:
+    // the window's size); false when the view cannot draw yet or the file
+    // cannot be written.
+    bool savePicturePng(const std::string& path, int width = 0, int height = 0);
+    // The size dialog of View/Save picture: true on OK, with the entered size.
+    bool askPictureSize(int& width, int& height);
 
     // The grid's tooltip for `row`: what structure it is (none outside the rows).
     void showRowTip(int row);

@@ -100,7 +100,7 @@ std::array<float, 3> TestGLCanvas::pivot() const {
     return cellCentre(displayedStructures.front());
 }
 
-bool TestGLCanvas::drawScene() {
+bool TestGLCanvas::drawScene(const PictureTile* tile) {
     const wxSize size = GetClientSize();
     if (!makeCurrent()) return false;
     if (!glReady) {
@@ -113,11 +113,26 @@ bool TestGLCanvas::drawScene() {
 
     // The viewport too: a resize before the window could draw set none.
     const wxSize pixels = size * GetContentScaleFactor();
-    glViewport(0, 0, pixels.x, pixels.y);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // Far enough for a large structure fitted to the window.
-    gluPerspective(45.0, aspectRatio(size.x, size.y), 0.1, std::max(100.0, 4.0 * std::fabs(double(zoom))));
+    const double nearPlane = 0.1, farPlane = std::max(100.0, 4.0 * std::fabs(double(zoom)));
+    if (!tile) {
+        glViewport(0, 0, pixels.x, pixels.y);
+        gluPerspective(45.0, aspectRatio(size.x, size.y), nearPlane, farPlane);
+    } else {
+        // One tile of a picture larger than the window: its part of the frustum
+        // the whole picture would have, drawn into the window's pixels.
+        glViewport(0, 0, tile->width, tile->height);
+        const double top = nearPlane * std::tan(22.5 * std::acos(-1.0) / 180);
+        const double right = top * aspectRatio(tile->pictureWidth, tile->pictureHeight);
+        const auto at = [](double low, double high, int pixel, int total) {
+            return low + (high - low) * double(pixel) / double(total);
+        };
+        glFrustum(at(-right, right, tile->x, tile->pictureWidth), at(-right, right, tile->x + tile->width, tile->pictureWidth),
+                  at(-top, top, tile->y, tile->pictureHeight), at(-top, top, tile->y + tile->height, tile->pictureHeight),
+                  nearPlane, farPlane);
+    }
     glMatrixMode(GL_MODELVIEW);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -148,6 +163,33 @@ void TestGLCanvas::render() {
     if (!drawScene()) return;
     glFlush();
     SwapBuffers();
+}
+
+CanvasPicture TestGLCanvas::snapshot(int width, int height) {
+    const wxSize window = GetClientSize() * GetContentScaleFactor();
+    if (width <= 0 || height <= 0 || window.x <= 0 || window.y <= 0) return snapshot();
+    CanvasPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.assign(3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    std::vector<unsigned char> part;
+    // Tiles of the window's size, each drawn and read back in turn.
+    for (int y = 0; y < height; y += window.y)
+        for (int x = 0; x < width; x += window.x) {
+            const PictureTile tile{width, height, x, y, std::min(window.x, width - x), std::min(window.y, height - y)};
+            if (!drawScene(&tile)) return CanvasPicture();
+            glFinish();
+            part.resize(3 * static_cast<std::size_t>(tile.width) * static_cast<std::size_t>(tile.height));
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadBuffer(GL_BACK);
+            glReadPixels(0, 0, tile.width, tile.height, GL_RGB, GL_UNSIGNED_BYTE, part.data());
+            for (int row = 0; row < tile.height; ++row)
+                std::copy_n(part.data() + 3 * static_cast<std::size_t>(row) * std::size_t(tile.width),
+                            3 * std::size_t(tile.width),
+                            picture.rgb.data() + 3 * (static_cast<std::size_t>(y + row) * std::size_t(width) + std::size_t(x)));
+        }
+    render();  // the window's own picture again
+    return picture;
 }
 
 CanvasPicture TestGLCanvas::snapshot() {

@@ -70,6 +70,9 @@ public:
     // Draws the scene as render does and reads it back before the swap; an
     // empty picture when there is nothing to draw on.
     CanvasPicture snapshot();
+    // The same view drawn at width x height pixels, window-sized tiles at a
+    // time, so a picture may be larger than the window (empty when it cannot draw).
+    CanvasPicture snapshot(int width, int height);
     // Makes the canvas's context current; false while it cannot draw (no
     // context, or the window not on screen yet).
     bool makeCurrent();
@@ -90,7 +93,11 @@ private:
 
     void initGL();
     void resetView();
-    bool drawScene();
+    // Part of a picture of pictureWidth x pictureHeight: the tile at (x, y) from the bottom left.
+    struct PictureTile {
+        int pictureWidth, pictureHeight, x, y, width, height;
+    };
+    bool drawScene(const PictureTile* tile = nullptr);
     DisplayedStructure* shownRecord(int id);
     // Drops the structure's compiled list and compiles it again now, or at the
     // next pass when the context cannot be made current.

@@ -236,6 +236,20 @@ TEST(CrystalView, SavePictureWritesThePictureAsPng) {
         for (int x = 0; x < image.GetWidth(); ++x)
             if (image.GetRed(x, y) > 150 && image.GetGreen(x, y) < 80 && image.GetBlue(x, y) < 80) ++red;
     EXPECT_GT(red, 20) << "the first slot's red";
+
+    // At another size, larger than the window and not a multiple of it, the
+    // picture is drawn in tiles of the window's size.
+    ASSERT_TRUE(frame->savePicturePng(path, 800, 600));
+    wxImage large;
+    ASSERT_TRUE(large.LoadFile(path, wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(large.GetWidth(), 800);
+    EXPECT_EQ(large.GetHeight(), 600);
+    // Scaled back down it is the window's picture, tile seams included.
+    const wxImage down = large.Scale(image.GetWidth(), image.GetHeight(), wxIMAGE_QUALITY_BOX_AVERAGE);
+    long difference = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) difference += std::abs(int(down.GetRed(x, y)) - int(image.GetRed(x, y)));
+    EXPECT_LT(double(difference) / (image.GetWidth() * image.GetHeight()), 12.0);
     std::remove(path.c_str());
 }
 

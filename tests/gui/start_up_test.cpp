@@ -3,6 +3,9 @@
 #include <clocale>
 #include <cstdio>
 
+#include <sys/wait.h>
+
+#include <wx/dnd.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -205,4 +208,62 @@ TEST(StartUp, ExitClosesTheFrame) {
     deleteClosedWindows();
     EXPECT_FALSE(alive);
     EXPECT_FALSE(view);  // the crystal view goes with it
+}
+
+namespace {
+
+// Runs the program with one argument; its standard output and exit status.
+std::pair<std::string, int> runProgram(const std::string& argument) {
+    std::string out;
+    FILE* pipe = popen((std::string(TESSARA_GUI) + " " + argument + " 2>&1").c_str(), "r");
+    if (!pipe) return {"", -1};
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    const int status = pclose(pipe);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+}  // namespace
+
+// --help and --version answer on the terminal without opening a window
+// (they run with no display at all).
+TEST(StartUp, HelpAndVersionPrintAndExit) {
+    const auto [help, helpStatus] = runProgram("--help");
+    EXPECT_EQ(helpStatus, 0);
+    EXPECT_EQ(help.rfind("Usage: tessara [FILE|FOLDER]...", 0), 0u) << help;
+    const auto [version, versionStatus] = runProgram("--version");
+    EXPECT_EQ(versionStatus, 0);
+    EXPECT_EQ(version.rfind("tessara ", 0), 0u) << version;
+    const auto [noDisplay, noDisplayStatus] = runProgram("--version </dev/null; DISPLAY= " + std::string(TESSARA_GUI) + " --help");
+    EXPECT_EQ(noDisplayStatus, 0) << noDisplay;
+}
+
+// Nothing loaded: a hint says how to start, and the command window stays
+// empty. Files dropped onto the window load, and the hint goes.
+TEST(StartUp, AnEmptyWindowHintsAndTakesDroppedFiles) {
+    FrameUnderTest frame;
+    wxWindow* hint = nullptr;
+    for (wxWindow* child : frame->GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(child); text && fromWx(text->GetLabel()).find("File/Open") != std::string::npos)
+            hint = text;
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->IsShown());
+    EXPECT_EQ(commandText(*frame), "");
+
+    ScratchDirectory scratch;
+    const std::string path = (scratch.path() / "rutile.CIF").string();
+    std::ofstream(path) << "data_r\n_cell_length_a 4.594\n_cell_length_b 4.594\n_cell_length_c 2.959\n"
+                           "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                           "_symmetry_space_group_name_H-M 'P 42/m n m'\nloop_\n_atom_site_label\n"
+                           "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nTi1 0 0 0\nO1 0.3053 0.3053 0\n";
+    for (wxWindow* target : {static_cast<wxWindow*>(frame->commandWindow()), frame->dataList()->GetGridWindow()}) {
+        auto* drop = dynamic_cast<wxFileDropTarget*>(target->GetDropTarget());
+        ASSERT_NE(drop, nullptr);
+        wxArrayString files;
+        files.Add(toWx(scratch.path().string()));  // a folder, as a file manager drops it
+        EXPECT_TRUE(drop->OnDropFiles(0, 0, files));
+    }
+    ASSERT_EQ(frame->structures().size(), 2u);
+    EXPECT_EQ(frame->structures()[0].fileName, "rutile.CIF");
+    EXPECT_FALSE(hint->IsShown());
 }
