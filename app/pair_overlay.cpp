@@ -24,15 +24,17 @@ std::string formatted(const char* format, double value) {
     return text;
 }
 
-// Whether the two are one crystal, in ångströms, as `tessara-cli match` says it.
-std::string matchVerdict(const CrystalStructure& a, const CrystalStructure& b) {
+// Whether the two are one crystal, in ångströms, as `tessara-cli match` says
+// it: the verdict, and why when they differ.
+std::pair<std::string, std::string> matchVerdict(const CrystalStructure& a, const CrystalStructure& b) {
     CrystalStructure first = a, second = b;
     const MatchResult match = matchStructures(first, second);
-    if (!match.problem.empty()) return "not matched: " + match.problem;
+    if (!match.problem.empty()) return {"not matched", match.problem};
     if (match.same)
-        return "the same crystal, RMS " + formatted("%.3f", match.rms) + " \xc3\x85 (largest " +
-               formatted("%.3f", match.largest) + " \xc3\x85)";
-    return "different crystals" + (match.reason.empty() ? std::string() : ": " + match.reason);
+        return {"the same crystal, RMS " + formatted("%.3f", match.rms) + " \xc3\x85 (largest " +
+                    formatted("%.3f", match.largest) + " \xc3\x85)",
+                ""};
+    return {"different crystals", match.reason};
 }
 
 }  // namespace
@@ -81,14 +83,23 @@ bool TessaraguiFrame::showPair(int first, int second) {
 
     const LoadedStructure& a = loadedStructures[static_cast<std::size_t>(first)];
     const LoadedStructure& b = loadedStructures[static_cast<std::size_t>(second)];
-    std::string text = structureSummary(a);
-    if (second != first) text += "  |  " + structureSummary(b);
+    // The answers first (the distance, the matcher's verdict), then what the
+    // two are, then why they differ: a status line is cut at its end.
+    std::string text;
     if (std::size_t(first) < lastMatrix.size() && std::size_t(second) < lastMatrix.size()) {
         const float d = lastMatrix[std::size_t(first)][std::size_t(second)];
-        text += "  |  " + lastTitle + ": " + (std::isnan(d) ? std::string("not a number") : formatted("%.4f", d));
+        text = (std::isnan(d) ? std::string("not a number") : formatted("%.4f", d)) + " (" + lastTitle + "); ";
     }
-    if (second != first) text += "  |  " + matchVerdict(a, b);
+    if (second == first) {
+        text += structureShortSummary(a);
+    } else {
+        const auto [verdict, reason] = matchVerdict(a, b);
+        text += verdict + ": " + structureShortSummary(a) + " and " + structureShortSummary(b) +
+                (reason.empty() ? std::string() : "; " + reason);
+    }
+    // In the crystal view's status bar too, where the eye is after the click.
     SetStatusText(toWx(text));
+    if (crystalView->GetStatusBar()) crystalView->SetStatusText(toWx(text));
     return true;
 }
 

@@ -9,6 +9,13 @@ std::string dataListText(const std::vector<LoadedStructure>& structures) {
     return text + rule;
 }
 
+std::string structureShortSummary(const LoadedStructure& structure) {
+    LoadedStructure copy = structure;
+    const CellFormula formula = cellFormula(copy.getCellAtoms());
+    const std::string group = structure.spaceGroupName().empty() ? std::string("no space group") : structure.spaceGroupName();
+    return structure.fileName + " (" + (formula.z > 0 ? formula.formula + ", " : std::string()) + group + ")";
+}
+
 std::string structureSummary(const LoadedStructure& structure) {
     LoadedStructure copy = structure;
     const std::vector<AtomSite>& cell = copy.getCellAtoms();

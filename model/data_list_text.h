@@ -13,3 +13,5 @@ std::string dataListText(const std::vector<LoadedStructure>& structures);
 // cell's formula and Z, the space group and the atom count, e.g.
 // "TiO2-Rutile.cif — O2Ti, Z = 2 — P 42/m n m — 2 atoms (6 in the cell)".
 std::string structureSummary(const LoadedStructure& structure);
+// Shorter, for a status line: "TiO2-Rutile.cif (O2Ti, P 42/m n m)".
+std::string structureShortSummary(const LoadedStructure& structure);

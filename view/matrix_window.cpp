@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numeric>
 
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>
 
@@ -79,9 +80,10 @@ MatrixWindow::MatrixWindow(wxWindow* parent, const wxString& title, const Simila
     table_ = new MatrixTable;
     grid_->SetTable(table_, true, wxGrid::wxGridSelectCells);
     grid_->EnableEditing(false);
-    grid_->SetDefaultColSize(72);
-    grid_->SetColLabelSize(24);
-    grid_->SetRowLabelSize(160);
+    grid_->SetDefaultColSize(64);
+    // Names run up the column labels, so columns stay as narrow as their numbers.
+    grid_->SetColLabelTextOrientation(wxVERTICAL);
+    grid_->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_BOTTOM);
     grid_->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, [this](wxGridEvent& event) {
         if (event.GetRow() < 0) sortRowsBy(event.GetCol());  // a column label; the corner gives -1: id order
     });
@@ -116,6 +118,13 @@ void MatrixWindow::setMatrix(const wxString& title, const SimilarityMatrix& matr
         wxGridTableMessage cols(table_, wxGRIDTABLE_NOTIFY_COLS_APPENDED, after);
         grid_->ProcessTableMessage(cols);
     }
+    // Labels as long as the longest name, within reason.
+    int longest = 40;
+    wxClientDC dc(grid_);
+    dc.SetFont(grid_->GetLabelFont());
+    for (int k = 0; k < after; ++k) longest = std::max(longest, dc.GetTextExtent(grid_->GetColLabelValue(k)).x);
+    grid_->SetColLabelSize(std::min(longest, 240) + 12);
+    grid_->SetRowLabelSize(std::min(longest, 240) + 12);
     grid_->EndBatch();
     grid_->ForceRefresh();
 }
