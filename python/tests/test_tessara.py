@@ -90,7 +90,17 @@ def test_multi_block_files_give_a_list(tmp_path):
     (lambda: tessara.compare([], colour="red"), "unknown setting 'colour'"),
     (lambda: tessara.structure([5, 5, 5, 90, 90], [], []), "cell takes six numbers"),
     (lambda: tessara.structure([5, 5, 5, 90, 90, 90], [[0, 0, 0]], ["Xx"]), "unknown element symbol 'Xx'"),
-    (lambda: tessara.compare([42]), "compare takes paths"),
+    (lambda: tessara.compare([42]), "expected paths, tessara.Structure, ASE Atoms, pymatgen Structure"),
+    (lambda: tessara.compare([((4, 4, 4, 90, 90, 90), [[0, 0, float("nan")]], ["Na"])]),
+     "atom 1 has a fractional coordinate that is not finite"),
+    (lambda: tessara.compare([((4, 4, float("inf"), 90, 90, 90), [[0, 0, 0]], ["Na"])]),
+     "the cell holds a number that is not finite"),
+    (lambda: tessara.compare([(numpy.zeros((3, 3)), [[0, 0, 0]], ["Na"])]), "the cell vectors span no volume"),
+    (lambda: tessara.compare([((4, 4, 4, 90, 90, 190), [[0, 0, 0]], ["Na"])]), "cell angles must lie between"),
+    (lambda: tessara.compare([((4, 4, 4, 90, 90, 90), [[0, 0, 0]], [0])]), "no element has atomic number 0"),
+    (lambda: tessara.compare([((4, 4, 4, 90, 90, 90), [[0, 0, 0]], [1.5])]), "neither a symbol nor an atomic number"),
+    (lambda: tessara.compare([((4, 4, 4, 90, 90, 90), [[0, 0]], ["Na"])]), "takes three numbers"),
+    (lambda: tessara.compare([((4, 4, 4, 90, 90, 90), [[0, 0, 0]], ["Na", "Cl"])]), "as many elements"),
 ])
 def test_errors_raise_with_the_reason(call, reason):
     with pytest.raises(ValueError, match=reason):
@@ -146,3 +156,97 @@ def test_store_answers_as_the_command_line_tool(tmp_path):
         tessara.Store(path, method="pdf")
     with pytest.raises(ValueError, match="no store here"):
         tessara.Store(str(tmp_path / "none"))
+
+
+@needs_corpus
+def test_ase_and_pymatgen_objects_compare_as_their_files():
+    ase_io = pytest.importorskip("ase.io")
+    pymatgen = pytest.importorskip("pymatgen.core")
+    paths = [os.path.join(CORPUS, "oxides", n) for n in ("TiO2-Rutile.cif", "TiO2-Anatase.cif", "TiO2-Brookite.cif")]
+    from_files = tessara.compare(paths)["matrix"]
+    atoms = [ase_io.read(p) for p in paths]
+    structures = [pymatgen.Structure.from_file(p) for p in paths]
+    for objects in (atoms, structures, [pymatgen.IStructure.from_sites(s) for s in structures]):
+        numpy.testing.assert_allclose(tessara.compare(objects)["matrix"], from_files, atol=1e-6)
+    # Mixed, with a 3 x 3 cell and atomic numbers, and one object alone.
+    rutile = atoms[0]
+    as_arrays = (rutile.cell[:], rutile.get_scaled_positions(), rutile.get_atomic_numbers())
+    mixed = tessara.compare([structures[0], as_arrays, paths[0]])["matrix"]
+    assert mixed.max() < 1e-5
+    assert tessara.fingerprint(rutile).shape == tessara.fingerprint(paths[0]).shape
+    assert tessara.match(rutile, structures[0])["same"]
+    # A left-handed set of cell vectors is the same crystal.
+    flipped = rutile.copy()
+    flipped.set_cell(-rutile.cell[:], scale_atoms=True)
+    assert tessara.compare([rutile, flipped])["matrix"][0, 1] < 1e-5
+
+
+def test_one_path_a_pathlib_path_and_a_folder_with_unreadable_entries(tmp_path):
+    import pathlib
+    salt = ("data_s\n_symmetry_space_group_name_H-M 'F m -3 m'\n_cell_length_a {0}\n_cell_length_b {0}\n"
+            "_cell_length_c {0}\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n"
+            "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nNa1 0 0 0\n"
+            "Cl1 0.5 0.5 0.5\n")
+    (tmp_path / "a.cif").write_text(salt.format(5.64))
+    (tmp_path / "b.CIF").write_text(salt.format(5.70))
+    (tmp_path / "broken.cif").write_text("data_x\n_cell_length_a 4\n")
+    (tmp_path / "dangling.cif").symlink_to(tmp_path / "gone.cif")
+    for given in (str(tmp_path), tmp_path, [tmp_path]):
+        result = tessara.compare(given)
+        assert result["names"] == ["a.cif", "b.CIF"]
+        assert any("broken.cif" in p for p in result["problems"]), result["problems"]
+        assert any("dangling.cif" in p for p in result["problems"]), result["problems"]
+    with pytest.warns(UserWarning, match="dangling.cif"):
+        assert [s.name for s in tessara.read(tmp_path)] == ["a.cif", "b.CIF"]
+    assert tessara.read(pathlib.Path(tmp_path / "a.cif")).name == "a.cif"
+    assert tessara.compare(pathlib.Path(tmp_path / "a.cif"))["matrix"].shape == (1, 1)
+    with pytest.raises(ValueError, match="broken.cif"):
+        tessara.compare(tmp_path / "broken.cif")
+
+
+def test_every_function_and_class_says_what_it_takes():
+    for name in tessara.__all__:
+        doc = getattr(tessara, name).__doc__
+        assert doc and len(doc) > 40, name
+    for name in ("compare", "fingerprint", "match", "structure", "read"):
+        assert "->" in getattr(tessara, name).__doc__, name
+    for method in ("add", "query", "info"):
+        assert getattr(tessara.Store, method).__doc__, method
+
+
+def test_ctrl_c_stops_a_long_compare_within_a_second():
+    import signal
+    import threading
+    import time
+    # Many large random cells: tens of seconds of work at least.
+    rng = numpy.random.default_rng(3)
+    structures = [((9, 9, 9, 90, 90, 90), rng.random((60, 3)), ["Si"] * 60) for _ in range(400)]
+    sent = []
+
+    def interrupt():
+        sent.append(time.monotonic())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    timer = threading.Timer(1.0, interrupt)
+    timer.start()
+    start = time.monotonic()
+    with pytest.raises(KeyboardInterrupt):
+        tessara.compare(structures, "distance-angle", to=12)
+    stopped = time.monotonic()
+    timer.join()
+    assert sent, "the compare ended before the interrupt"
+    assert stopped - sent[0] < 1.0, stopped - sent[0]
+    assert stopped - start > 0.9
+
+
+def test_python_m_tessara_runs_the_command_lines_compare(tmp_path):
+    import sys
+    path = tmp_path / "a.cif"
+    path.write_text("data_s\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 4\n_cell_length_b 4\n"
+                    "_cell_length_c 4\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n"
+                    "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nNa1 0 0 0\n")
+    ran = subprocess.run([sys.executable, "-m", "tessara", "--json", str(path), str(path)], capture_output=True,
+                         text=True)
+    assert ran.returncode == 0, ran.stderr
+    assert json.loads(ran.stdout)["matrix"][0][1] == 0
+    assert subprocess.run([sys.executable, "-m", "tessara", "--frobnicate"], capture_output=True).returncode == 2
