@@ -507,7 +507,12 @@ py::dict compare(const py::object& items, const std::string& methodName, const p
 py::array fingerprint(const py::object& item, const std::string& methodName, const py::kwargs& kwargs) {
     const SimilarityMethod method = methodNamed(methodName);
     const LoadedStructure structure = oneStructure(item, "structure");
-    const StructureFingerprint fp = computeFingerprint(structure, method, settingsFrom(method, kwargs));
+    const SimilaritySettings settings = settingsFrom(method, kwargs);
+    StructureFingerprint fp;
+    {
+        py::gil_scoped_release release;
+        fp = computeFingerprint(structure, method, settings);
+    }
     if (!fp.problem.empty()) throw std::invalid_argument(structure.fileName + ": " + fp.problem);
     if (method != SimilarityMethod::DistanceAngle) return py::array_t<float>(fp.curve.size(), fp.curve.data());
     const std::size_t rows = fp.field.size(), columns = rows ? fp.field[0].size() : 0;
@@ -523,7 +528,8 @@ py::array fingerprint(const py::object& item, const std::string& methodName, con
 // A fingerprint store, as `tessara-cli store` keeps it.
 class Store {
 public:
-    Store(const std::string& path, const py::object& methodName, const py::kwargs& kwargs) {
+    Store(const py::object& where, const py::object& methodName, const py::kwargs& kwargs) {
+        const std::string path = pathText(where);
         std::string problem;
         if (!methodName.is_none() && !std::filesystem::exists(path + "/store.sqlite")) {
             const SimilarityMethod method = methodNamed(methodName.cast<std::string>());
@@ -681,10 +687,10 @@ PYBIND11_MODULE(_tessara, m) {
           "transformation, origin_shift and the atom mapping.");
     py::class_<Store>(m, "Store",
                       "A fingerprint store of one method and its settings, kept in a folder (as `tessara-cli store`).")
-        .def(py::init<const std::string&, const py::object&, const py::kwargs&>(), py::arg("path"),
+        .def(py::init<const py::object&, const py::object&, const py::kwargs&>(), py::arg("path"),
              py::arg("method") = py::none(),
              "Store(path, method=None, **settings)\n\n"
-             "path: the store's folder. method and settings (as for compare): make the store first when there is "
+             "path: the store's folder (str or os.PathLike). method and settings (as for compare): make the store first when there is "
              "none. Raises ValueError with the reason for a store that cannot be used.")
         .def("add", &Store::add, py::arg("structures"), py::arg("threads") = 0,
              "add(structures, threads=0) -> dict\n\n"
