@@ -2,12 +2,13 @@
 #include <wx/grid.h>
 
 #include "app/tessaragui_frame.h"
+#include "app/wx_text.h"
+#include "scene/view_problem.h"
 #include "view/draw_crystal_data.h"
 
 namespace {
 
 enum SwitchColumn { kComputeColumn = 1, kShowColumn = 2, kMoveColumn = 3 };
-
 
 wxColour toWxColour(const RgbColour& colour) {
     return wxColour(static_cast<unsigned char>(colour.red), static_cast<unsigned char>(colour.green),
@@ -65,4 +66,37 @@ void TessaraguiFrame::restoreViewColumns(int moveRow) {
         }
     }
     if (moveRow >= 0 && moveRow < dataGrid->GetNumberRows()) dataGrid->SetCellValue(moveRow, kMoveColumn, "TRUE");
+}
+
+bool TessaraguiFrame::setShown(int row, bool shown) {
+    if (row < 0 || row >= dataGrid->GetNumberRows() || row >= static_cast<int>(loadedStructures.size())) return false;
+    const LoadedStructure& entry = loadedStructures[static_cast<std::size_t>(row)];
+    const bool isShown = dataGrid->GetCellValue(row, kShowColumn) == "TRUE";
+    if (shown == isShown) return true;
+    if (!shown) {
+        dataGrid->SetCellValue(row, kShowColumn, "FALSE");
+        crystalView->hideStructure(entry.id());
+        dataGrid->SetCellBackgroundColour(row, kShowColumn, *wxWHITE);
+        dataGrid->ForceRefresh();
+        return true;
+    }
+    // A structure whose file failed has no cell to draw in; it would leave
+    // the view's centre undefined for every other structure.
+    const std::string problem = viewProblem(entry, entry.unreadReason);
+    if (!problem.empty()) {
+        const std::string line = entry.fileName + ": not shown: " + problem;
+        SetStatusText(toWx(line));
+        appendToCommandWindow(line + "\n");
+        return false;
+    }
+    RgbColour colour;
+    // Refused (ten are shown): the cell stays "FALSE".
+    if (!crystalView->showStructure(entry, colour, entry.fileName)) {
+        SetStatusText(toWx(entry.fileName + ": not shown: the crystal view shows ten structures at most"));
+        return false;
+    }
+    dataGrid->SetCellValue(row, kShowColumn, "TRUE");
+    dataGrid->SetCellBackgroundColour(row, kShowColumn, toWxColour(colour));
+    dataGrid->ForceRefresh();
+    return true;
 }

@@ -24,22 +24,21 @@ install(FILES ${CMAKE_BINARY_DIR}/TessaraConfig.cmake ${CMAKE_BINARY_DIR}/Tessar
 # Man pages from --help, written once there (Debian help2man).
 find_program(TESSARA_HELP2MAN help2man)
 if(TESSARA_HELP2MAN)
-  set(TESSARA_MAN_PAGES ${CMAKE_BINARY_DIR}/man/tessara-cli.1)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/tessara-cli.1
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tessara-cli> -DOUTPUT=${CMAKE_BINARY_DIR}/man/tessara-cli.1
-            "-DSUMMARY=compare crystal structures from the command line"
-            -DSUBCOMMANDS=compare,match,expand,spacegroup,pattern,store
-            -DHELP2MAN=${TESSARA_HELP2MAN} -P ${CMAKE_SOURCE_DIR}/cmake/man_page.cmake
-    DEPENDS tessara-cli ${CMAKE_SOURCE_DIR}/cmake/man_page.cmake VERBATIM)
-  if(TARGET tessara)
-    list(APPEND TESSARA_MAN_PAGES ${CMAKE_BINARY_DIR}/man/tessara.1)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/tessara.1
+  set(TESSARA_MAN_PAGES "")
+  # The page of `program`, with a section for each of its subcommands' --help.
+  function(tessara_man_page program summary subcommands)
+    set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+    add_custom_command(OUTPUT ${page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tessara> -DOUTPUT=${CMAKE_BINARY_DIR}/man/tessara.1
-              "-DSUMMARY=compare crystal structures, with a cluster diagram, heat map and 3D view"
-              -DHELP2MAN=${TESSARA_HELP2MAN} -P ${CMAKE_SOURCE_DIR}/cmake/man_page.cmake
-      DEPENDS tessara ${CMAKE_SOURCE_DIR}/cmake/man_page.cmake VERBATIM)
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DOUTPUT=${page} "-DSUMMARY=${summary}"
+              -DSUBCOMMANDS=${subcommands} -DHELP2MAN=${TESSARA_HELP2MAN} -P ${CMAKE_SOURCE_DIR}/cmake/man_page.cmake
+      DEPENDS ${program} ${CMAKE_SOURCE_DIR}/cmake/man_page.cmake VERBATIM)
+    set(TESSARA_MAN_PAGES ${TESSARA_MAN_PAGES} ${page} PARENT_SCOPE)
+  endfunction()
+  tessara_man_page(tessara-cli "compare crystal structures from the command line"
+                   "compare,match,expand,spacegroup,pattern,store")
+  if(TARGET tessara)
+    tessara_man_page(tessara "compare crystal structures, with a cluster diagram, heat map and 3D view" "")
   endif()
   add_custom_target(man_pages ALL DEPENDS ${TESSARA_MAN_PAGES})
   install(FILES ${TESSARA_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)

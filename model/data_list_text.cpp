@@ -9,10 +9,18 @@ std::string dataListText(const std::vector<LoadedStructure>& structures) {
     return text + rule;
 }
 
+namespace {
+
+std::string spaceGroupText(const LoadedStructure& structure) {
+    return structure.spaceGroupName().empty() ? std::string("no space group") : structure.spaceGroupName();
+}
+
+}  // namespace
+
 std::string structureShortSummary(const LoadedStructure& structure) {
     LoadedStructure copy = structure;
     const CellFormula formula = cellFormula(copy.getCellAtoms());
-    const std::string group = structure.spaceGroupName().empty() ? std::string("no space group") : structure.spaceGroupName();
+    const std::string group = spaceGroupText(structure);
     return structure.fileName + " (" + (formula.z > 0 ? formula.formula + ", " : std::string()) + group + ")";
 }
 
@@ -22,7 +30,7 @@ std::string structureSummary(const LoadedStructure& structure) {
     const CellFormula formula = cellFormula(cell);
     std::string text = structure.fileName;
     if (formula.z > 0) text += " \xe2\x80\x94 " + formula.formula + ", Z = " + std::to_string(formula.z);
-    const std::string group = structure.spaceGroupName().empty() ? std::string("no space group") : structure.spaceGroupName();
+    const std::string group = spaceGroupText(structure);
     text += " \xe2\x80\x94 " + group + " \xe2\x80\x94 " + std::to_string(structure.originalAtoms().size()) +
             " atoms (" + std::to_string(cell.size()) + " in the cell)";
     return text;

@@ -172,21 +172,13 @@ CanvasPicture TestGLCanvas::snapshot(int width, int height) {
     picture.width = width;
     picture.height = height;
     picture.rgb.assign(3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    std::vector<unsigned char> part;
-    // Tiles of the window's size, each drawn and read back in turn.
+    // Tiles of the window's size, each drawn and read back into its place.
     for (int y = 0; y < height; y += window.y)
         for (int x = 0; x < width; x += window.x) {
             const PictureTile tile{width, height, x, y, std::min(window.x, width - x), std::min(window.y, height - y)};
             if (!drawScene(&tile)) return CanvasPicture();
-            glFinish();
-            part.resize(3 * static_cast<std::size_t>(tile.width) * static_cast<std::size_t>(tile.height));
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadBuffer(GL_BACK);
-            glReadPixels(0, 0, tile.width, tile.height, GL_RGB, GL_UNSIGNED_BYTE, part.data());
-            for (int row = 0; row < tile.height; ++row)
-                std::copy_n(part.data() + 3 * static_cast<std::size_t>(row) * std::size_t(tile.width),
-                            3 * std::size_t(tile.width),
-                            picture.rgb.data() + 3 * (static_cast<std::size_t>(y + row) * std::size_t(width) + std::size_t(x)));
+            readBack(tile.width, tile.height, width,
+                     picture.rgb.data() + 3 * (static_cast<std::size_t>(y) * std::size_t(width) + std::size_t(x)));
         }
     render();  // the window's own picture again
     return picture;
@@ -195,15 +187,21 @@ CanvasPicture TestGLCanvas::snapshot(int width, int height) {
 CanvasPicture TestGLCanvas::snapshot() {
     CanvasPicture picture;
     if (!drawScene()) return picture;
-    glFinish();
     const wxSize pixels = GetClientSize() * GetContentScaleFactor();
     picture.width = std::max(pixels.x, 0);
     picture.height = std::max(pixels.y, 0);
     picture.rgb.resize(3 * static_cast<std::size_t>(picture.width) * picture.height);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, picture.width, picture.height, GL_RGB, GL_UNSIGNED_BYTE, picture.rgb.data());
+    readBack(picture.width, picture.height, picture.width, picture.rgb.data());
     return picture;
+}
+
+void TestGLCanvas::readBack(int width, int height, int rowLength, unsigned char* out) {
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, out);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 
 const DisplayedStructure* TestGLCanvas::findShown(int id) const {

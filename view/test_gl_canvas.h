@@ -98,6 +98,9 @@ private:
         int pictureWidth, pictureHeight, x, y, width, height;
     };
     bool drawScene(const PictureTile* tile = nullptr);
+    // The drawn back buffer's bottom-left width x height pixels (RGB, rows
+    // bottom up) into `out`, where a row is rowLength pixels long.
+    static void readBack(int width, int height, int rowLength, unsigned char* out);
     DisplayedStructure* shownRecord(int id);
     // Drops the structure's compiled list and compiles it again now, or at the
     // next pass when the context cannot be made current.

@@ -83,6 +83,13 @@ void addLoad(std::vector<Line>& lines, const std::vector<std::string>& failed,
     for (const std::string& line : linesOf(dataListText(shown))) lines.push_back({line, false});
 }
 
+// The command line of a start with `args` after the program's name.
+void startWith(TessaraguiFrame& frame, const std::vector<std::string>& args) {
+    std::vector<std::string> line{"tessara"};
+    line.insert(line.end(), args.begin(), args.end());
+    loadFromCommandLine(frame, line);
+}
+
 void expectGridMatches(TessaraguiFrame& frame) {
     wxGrid* grid = frame.dataList();
     ASSERT_EQ(grid->GetNumberRows(), static_cast<int>(frame.structures().size()));
@@ -147,9 +154,7 @@ TEST_F(Loading, CommandLineSwitches) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FrameUnderTest target;
-        std::vector<std::string> args{"tessara"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        loadFromCommandLine(*target, args);
+        startWith(*target, c.args);
 
         const std::vector<LoadedStructure>& loaded = target->structures();
         ASSERT_EQ(loaded.size(), c.names.size());
@@ -192,9 +197,7 @@ TEST_F(Loading, FilesAndFoldersOnTheCommandLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FrameUnderTest target;
-        std::vector<std::string> args{"tessara"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        loadFromCommandLine(*target, args);
+        startWith(*target, c.args);
         std::vector<std::string> names;
         for (const LoadedStructure& s : target->structures()) names.push_back(s.fileName);
         EXPECT_EQ(names, c.names);
